@@ -1,0 +1,181 @@
+#include "fake_tools.h"
+#include "log_capture.h"
+#include "process_utils.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestProcessUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void start_returnsTrimmedStandardOutput_data();
+    void start_returnsTrimmedStandardOutput();
+    void start_logsStandardErrorOnly();
+    void start_runsInExistingWorkDirOnly();
+    void start_timeLimitZeroReturnsAtOnce();
+    void start_childCannotPromptForPassword();
+    void processQueries_countMatchingLines_data();
+    void processQueries_countMatchingLines();
+    void processQueries_takeHostileNamesLiterally();
+    void killProcessByName_stopsWhenGoneAndGivesUpAfterTen_data();
+    void killProcessByName_stopsWhenGoneAndGivesUpAfterTen();
+    void mySystem_logsRawWaitStatus();
+};
+
+void TestProcessUtils::start_returnsTrimmedStandardOutput_data()
+{
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("word between blanks") << "printf '  \\n word \\t\\n\\n'" << "word";
+    QTest::newRow("only blank lines") << "printf '\\n\\n  \\n'" << "";
+    QTest::newRow("inner lines kept") << "printf 'a\\n b\\n'" << "a\n b";
+    QTest::newRow("failing command") << "echo out; exit 3" << "out";
+    QTest::newRow("no such program") << "/nonexistent/program" << "";
+    QTest::newRow("zero byte ends the text") << "printf 'ab\\000cd'" << "ab";
+}
+
+void TestProcessUtils::start_returnsTrimmedStandardOutput()
+{
+    QFETCH(QString, cmd);
+    QFETCH(QString, expected);
+    QCOMPARE(start(cmd, -1, QString()), expected);
+}
+
+void TestProcessUtils::start_logsStandardErrorOnly()
+{
+    LogCapture log;
+    QCOMPARE(start(QStringLiteral("echo oops >&2"), -1, QString()), QString());
+    QVERIFY(log.contains(QStringLiteral("[ start ] output = \"\" , error = \"oops\"")));
+}
+
+void TestProcessUtils::start_runsInExistingWorkDirOnly()
+{
+    QTemporaryDir dir;
+    LogCapture log;
+    QCOMPARE(start(QStringLiteral("pwd"), -1, dir.path()), QDir(dir.path()).canonicalPath());
+    QVERIFY(log.contains(QStringLiteral("proc.workingDirectory =")));
+
+    log.clear();
+    QCOMPARE(start(QStringLiteral("pwd"), -1, dir.filePath(QStringLiteral("missing"))),
+             QDir::currentPath());
+    QVERIFY(!log.contains(QStringLiteral("proc.workingDirectory =")));
+}
+
+void TestProcessUtils::start_timeLimitZeroReturnsAtOnce()
+{
+    QElapsedTimer timer;
+    timer.start();
+    start(QStringLiteral("sleep 5; echo late"), 0, QString());
+    QVERIFY2(timer.elapsed() < 3000, "start waited for a child it should have killed");
+}
+
+// A fake sudo that wants a password reads it from the controlling terminal.
+// The runner is started under script(1), which gives it a terminal of its own;
+// the child must not see it, so the read fails at once instead of blocking.
+void TestProcessUtils::start_childCannotPromptForPassword()
+{
+    FakeTools tools;
+    tools.script(QStringLiteral("sudo"),
+                 "if read -r password < /dev/tty; then echo prompted; else echo refused; fi");
+    const QString probe = QStringLiteral(HALVEX_TTY_PROBE);
+
+    QProcess withTerminal;
+    withTerminal.start(QStringLiteral("script"),
+                       {QStringLiteral("-qec"), probe + QStringLiteral(" 'sudo dmidecode'"),
+                        QStringLiteral("/dev/null")});
+    QVERIFY(withTerminal.waitForStarted());
+    const bool finished = withTerminal.waitForFinished(10000);
+    if (!finished)
+        withTerminal.kill();
+    QVERIFY2(finished, "the child waited for a password on the terminal");
+    QVERIFY(withTerminal.readAllStandardOutput().contains("refused"));
+}
+
+void TestProcessUtils::processQueries_countMatchingLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("no process") << "vdserver" << 0 << false;
+    QTest::newRow("one process") << "vdagent" << 1 << true;
+    QTest::newRow("three processes") << "vdclient" << 3 << true;
+    QTest::newRow("count ignores case") << "VDCLIENT" << 3 << false;
+}
+
+void TestProcessUtils::processQueries_countMatchingLines()
+{
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    QFETCH(bool, running);
+    FakeTools tools;
+    tools.script(QStringLiteral("ps"),
+                 "case \"$1\" in -ef) exec /bin/cat '" HALVEX_FIXTURES "/ps/ef.txt';;"
+                 " *) exec /bin/cat '" HALVEX_FIXTURES "/ps/aux.txt';; esac");
+    QCOMPARE(getProcessCount(name), count);
+    QCOMPARE(isProcessRunningOnLinux(name), running);
+}
+
+void TestProcessUtils::processQueries_takeHostileNamesLiterally()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("pwned"));
+    FakeTools tools;
+    // The fake ps records the pattern grep received, to prove it arrived whole.
+    tools.script(QStringLiteral("ps"), "exec /bin/cat '" HALVEX_FIXTURES "/ps/aux.txt'");
+    const QStringList hostile = {
+        QStringLiteral("a'; touch %1; echo '").arg(marker),
+        QStringLiteral("$(touch %1)").arg(marker),
+        QStringLiteral("`touch %1`").arg(marker),
+        QStringLiteral("x\" ; touch %1 ; \"").arg(marker),
+    };
+    for (const QString &name : hostile) {
+        QCOMPARE(getProcessCount(name), 0);
+        QVERIFY(!isProcessRunningOnLinux(name));
+        killProcessByName(name);
+        QVERIFY2(!QFile::exists(marker), qPrintable(name));
+    }
+}
+
+void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kills");
+    QTest::newRow("not running") << "vdserver" << 0;
+    QTest::newRow("cannot be killed") << "vdclient" << 10;
+}
+
+void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kills);
+    QTemporaryDir dir;
+    const QByteArray killLog = QFile::encodeName(dir.filePath(QStringLiteral("kills")));
+    FakeTools tools;
+    tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/ef.txt"));
+    tools.passThrough(QStringLiteral("sudo"));
+    tools.script(QStringLiteral("pidof"), "echo 4090 4091 4092");
+    tools.script(QStringLiteral("kill"), "echo \"$@\" >> '" + killLog + "'");
+
+    killProcessByName(name);
+
+    QFile log(QString::fromLocal8Bit(killLog));
+    const QByteArray recorded = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    QCOMPARE(recorded.count('\n'), kills);
+    if (kills > 0)
+        QVERIFY(recorded.startsWith("-9 4090 4091 4092\n"));
+}
+
+void TestProcessUtils::mySystem_logsRawWaitStatus()
+{
+    LogCapture log;
+    mySystem(QStringLiteral("exit 1"));
+    QVERIFY(log.contains(QStringLiteral("And the result is 256")));
+}
+
+QTEST_GUILESS_MAIN(TestProcessUtils)
+#include "test_process_utils.moc"

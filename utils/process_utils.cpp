@@ -1,0 +1,121 @@
+#include "process_utils.h"
+
+#include "child_process.h"
+#include "shell_word.h"
+#include "system_utils.h"
+
+#include <QDebug>
+#include <QDir>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Trimmed bytes decoded with the local 8-bit codec, up to the first zero byte.
+QString decodedOutput(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes.trimmed().constData());
+}
+
+QString runChild(ChildProcess &process, const char *function, const QString &program,
+                 const QStringList &arguments, int msecs, const QString &workDir)
+{
+    if (!workDir.isEmpty() && dirExists(workDir)) {
+        process.setWorkingDirectory(workDir);
+        qDebug() << "[" << function << "]" << "proc.workingDirectory =" << process.workingDirectory();
+    }
+    process.start(program, arguments, QIODevice::ReadWrite);
+    process.waitForFinished(msecs);
+    const QString output = decodedOutput(process.readAllStandardOutput());
+    const QString error = decodedOutput(process.readAllStandardError());
+    qDebug() << "[" << function << "]" << "output =" << output << ", error =" << error;
+    return output;
+}
+
+} // namespace
+
+QString start(const QString &cmd, int msecs, const QString &workDir)
+{
+    qDebug() << "[" << "start" << "]" << "cmd =" << cmd << ", workDir =" << workDir;
+    ChildProcess process;
+    const QString output = runChild(process, "start", QStringLiteral("sh"),
+                                    {QStringLiteral("-c"), cmd}, msecs, workDir);
+    process.close();
+    return output;
+}
+
+QString startProc(const QString &program, const QStringList &arguments, int msecs,
+                  const QString &workDir)
+{
+    qDebug() << "[" << "startProc" << "]" << "cmd =" << program << ", workDir =" << workDir;
+    ChildProcess process;
+    return runChild(process, "startProc", program, arguments, msecs, workDir);
+}
+
+void execBashCmd(const QString &cmd)
+{
+    qDebug() << "[" << "execBashCmd" << "]" << "(" << ")" << "Execute cmd: " << cmd;
+    ChildProcess process;
+    process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), cmd}, QIODevice::ReadWrite);
+    process.waitForStarted(30000);
+    if (!process.waitForFinished(600000))
+        qCritical() << "[" << "execBashCmd" << "]" << "Exec bash cmd failed!";
+}
+
+void mySystem(const QString &cmd)
+{
+    const int status = std::system(cmd.toLocal8Bit().constData());
+    qDebug() << "[" << "mySystem" << "]" << "excute :" << cmd << "And the result is" << status;
+}
+
+void startDetached(const QString &cmd, int seconds)
+{
+    qDebug() << "[" << "startDetached" << "]" << "Will execute cmd:" << cmd << "And wait for "
+             << seconds << "seconds";
+    QStringList arguments = QProcess::splitCommand(cmd);
+    if (!arguments.isEmpty())
+        QProcess::startDetached(arguments.takeFirst(), arguments);
+    waitWithEvents(seconds);
+}
+
+bool isRoot()
+{
+    return ::getuid() == 0;
+}
+
+bool dirExists(const QString &path)
+{
+    return QDir(path).exists();
+}
+
+bool isProcessRunningOnLinux(const QString &processName)
+{
+    const QString cmd = QStringLiteral("ps -ef | grep -w %1 | grep -v grep").arg(shellWord(processName));
+    if (start(cmd, -1, QString()).isEmpty())
+        return false;
+    qDebug() << "[" << "isProcessRunningOnLinux" << "]"
+             << QStringLiteral("Process %1 is running").arg(processName);
+    return true;
+}
+
+void killProcessByName(const QString &processName)
+{
+    const QString cmd = QStringLiteral("sudo kill -9 $(pidof %1)").arg(shellWord(processName));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!isProcessRunningOnLinux(processName))
+            return;
+        qDebug() << "[" << "killProcessByName" << "]" << "Ready to kill process, name = "
+                 << processName << ", cmd = " << cmd;
+        start(cmd, -1, QString());
+    }
+}
+
+int getProcessCount(const QString &processName)
+{
+    const QString cmd = QStringLiteral("ps aux | grep -i %1 | grep -v grep | awk '{print $6}'")
+                            .arg(shellWord(processName));
+    const QString output = start(cmd, -1, QString());
+    // No matching process prints nothing: that is no process, not one.
+    return output.isEmpty() ? 0 : output.split(QLatin1Char('\n')).size();
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Seams of system_utils.cpp: the same functions over a file given by path, so
+// that tests can feed recorded files.
+
+#include <QString>
+
+QString sudoPrefixFor(const QString &osTypePath);
