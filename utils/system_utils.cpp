@@ -1,14 +1,127 @@
 #include "system_utils.h"
 #include "system_utils_p.h"
 
+#include "child_process.h"
+#include "process_utils.h"
+#include "shell_word.h"
+
+#include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
+
+namespace {
+
+// The operating-system tests run their own shell, bounded by 30 seconds, and
+// read the tools' output as UTF-8.
+QString osCommandOutput(const QString &cmd)
+{
+    return QString::fromUtf8(shellOutput(cmd, 30000));
+}
+
+quint32 freeColumn(const char *column)
+{
+    return start(QStringLiteral("free|awk '{print $%1}'|head -2|tail -1").arg(QLatin1String(column)))
+        .toUInt();
+}
+
+} // namespace
+
+quint32 getFreeMemTotal()
+{
+    return freeColumn("2");
+}
+
+quint32 getFreeMemAvailable()
+{
+    return freeColumn("7");
+}
+
+void reboot()
+{
+    qInfo() << "[" << "reboot" << "]" << "Start reboot";
+    programOutput(QStringLiteral("shutdown"), {QStringLiteral("-r"), QStringLiteral("now")}, -1);
+}
 
 bool isArm()
 {
     return QSysInfo::currentCpuArchitecture().contains(QLatin1String("arm"));
+}
+
+QList<quint32> getProcessRssList(const QString &processName)
+{
+    const QString cmd = QStringLiteral("ps aux | grep -i %1 | grep -v grep | awk '{print $6}'")
+                            .arg(shellWord(processName));
+    const QString output = start(cmd);
+    QList<quint32> rssList;
+    // No matching process prints nothing: an empty list, not one size of 0.
+    if (output.isEmpty())
+        return rssList;
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        rssList.append(line.toUInt());
+    return rssList;
+}
+
+bool isUos()
+{
+    return osCommandOutput(QStringLiteral("lsb_release -id")).contains(QLatin1String("uos"),
+                                                                        Qt::CaseInsensitive);
+}
+
+bool isMirtaneFor(const QString &versionFilePath)
+{
+    const QString issue = osCommandOutput(QStringLiteral("lsb_release -id"));
+    const QString user = osCommandOutput(QStringLiteral("whoami"));
+    qInfo() << "isMirtane" << "osIssue = " << issue << ", whoami = " << user;
+    const bool mirtane = QFile::exists(versionFilePath)
+        || (issue.contains(QLatin1String("Ubuntu"), Qt::CaseInsensitive)
+            && user.contains(QLatin1String("mirtane"), Qt::CaseInsensitive));
+    if (mirtane)
+        qDebug() << "isMirtane" << "02 Current OS is Mirtane!";
+    return mirtane;
+}
+
+bool isMirtane()
+{
+    return isMirtaneFor(QStringLiteral("/etc/mirtane-version"));
+}
+
+QString getOsNameFor(const QString &versionFilePath)
+{
+    if (isMirtaneFor(versionFilePath))
+        return QStringLiteral("Mirtane");
+    return osCommandOutput(QStringLiteral("lsb_release -d | awk -F':' '{print $2}'"));
+}
+
+QString getOsName()
+{
+    return getOsNameFor(QStringLiteral("/etc/mirtane-version"));
+}
+
+QString getArch()
+{
+    return osCommandOutput(QStringLiteral("arch"));
+}
+
+QString getClientProductNameFor(const QString &configPath)
+{
+    const QSettings config(configPath, QSettings::IniFormat);
+    const QString productName = config.value(QStringLiteral("commoninfo/productname")).toString();
+    qDebug() << "[" << "getClientProductName" << "]" << "product name is " << productName;
+    if (productName.compare(QLatin1String("Corvelle"), Qt::CaseInsensitive) == 0
+        || productName.compare(QLatin1String("Zarvik_Tesk"), Qt::CaseInsensitive) == 0)
+        return productName;
+    return QStringLiteral("Haldor");
+}
+
+QString getClientProductName()
+{
+    return getClientProductNameFor(QCoreApplication::applicationDirPath()
+                                   + QStringLiteral("/../Quillet/config.ini"));
 }
 
 QString sudoPrefixFor(const QString &osTypePath)

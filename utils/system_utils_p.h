@@ -6,3 +6,6 @@
 #include <QString>
 
 QString sudoPrefixFor(const QString &osTypePath);
+bool isMirtaneFor(const QString &versionFilePath);
+QString getOsNameFor(const QString &versionFilePath);
+QString getClientProductNameFor(const QString &configPath);

@@ -1,0 +1,20 @@
+#include "disk.h"
+
+Disk::Disk(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Disk::Disk(const Disk &other)
+    : QObject(nullptr)
+    , m_partition(other.m_partition)
+    , m_capability(other.m_capability)
+    , m_usecapability(other.m_usecapability)
+    , m_ratio(other.m_ratio)
+{
+}
+
+QString Disk::availablecapability() const
+{
+    return QString::number(m_capability.toDouble() - m_usecapability.toDouble(), 'f', 1);
+}

@@ -1,0 +1,111 @@
+#include "hexmir.h"
+#include "hexmir_p.h"
+
+#include "cpu_frequency.h"
+#include "memory_probes.h"
+#include "os_info.h"
+#include "partition_probe.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSharedPointer>
+
+QString memoryText(double value)
+{
+    return QString::number(value, 'g', 2);
+}
+
+QString frequencyText(quint64 hertz)
+{
+    // The quotient is taken in single precision, as the window has always shown it.
+    const float gigahertz = static_cast<float>(hertz) / 1e9f;
+    return QString::number(static_cast<double>(gigahertz), 'f', 1);
+}
+
+void fillDiskRow(Disk &row, const PartitionRecord &record)
+{
+    row.setPartition(record.devicePath);
+    row.setCapability(QString::number(record.totalGb.toDouble(), 'f', 1));
+    row.setUsecapability(QString::number(record.usedGb.toDouble(), 'f', 1));
+    row.setRatio(QString::number(record.usedRatio.toDouble(), 'f', 1));
+}
+
+QString osText(const QString &mirtaneVersionPath, const QString &productFilePath)
+{
+    if (QFileInfo::exists(mirtaneVersionPath)) {
+        QSettings product(productFilePath, QSettings::IniFormat);
+        const QString productName =
+            product.value(QStringLiteral("commoninfo/productname")).toString();
+        qDebug() << "product name is " << productName;
+        return productName.compare(QLatin1String("Zarvik_Tesk"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("Zarvik_Brune")
+                   : QStringLiteral("Mirtane");
+    }
+    qDebug() << "mirtane-version DO NOT exists";
+    const OsInfo info = os_info();
+    return QStringLiteral("%1 %2.%3.%4 build %5")
+        .arg(QString::fromStdString(info.full_name))
+        .arg(info.major)
+        .arg(info.minor)
+        .arg(info.patch)
+        .arg(info.build);
+}
+
+Hexmir::Hexmir(QObject *parent)
+    : QObject(parent)
+{
+    update();
+}
+
+QQmlListProperty<Disk> Hexmir::disks()
+{
+    return QQmlListProperty<Disk>(this, nullptr, &Hexmir::diskCount, &Hexmir::diskAt);
+}
+
+int Hexmir::diskCount(QQmlListProperty<Disk> *list)
+{
+    const Hexmir *facade = qobject_cast<Hexmir *>(list->object);
+    return facade ? facade->m_disks.size() : 0;
+}
+
+Disk *Hexmir::diskAt(QQmlListProperty<Disk> *list, int index)
+{
+    Hexmir *facade = qobject_cast<Hexmir *>(list->object);
+    if (!facade || index < 0 || index >= facade->m_disks.size())
+        return nullptr;
+    return &facade->m_disks[index];
+}
+
+QString Hexmir::cpuFrequency() const
+{
+    return frequencyText(cpu_frequency());
+}
+
+QString Hexmir::os() const
+{
+    return osText(QStringLiteral("/etc/mirtane-version"),
+                  QCoreApplication::applicationDirPath()
+                      + QLatin1String("/../../Quillet/config.ini"));
+}
+
+void Hexmir::update()
+{
+    m_memoryTotal = memoryText(getMemoryTotal());
+    m_memoryRatio = memoryText(getMemoryAvailableRatio());
+
+    m_disks.clear();
+    QList<QSharedPointer<PartitionRecord>> partitions;
+    getPartitionInfo(partitions);
+    for (const QSharedPointer<PartitionRecord> &record : qAsConst(partitions)) {
+        if (!record)
+            continue;
+        Disk row;
+        fillDiskRow(row, *record);
+        m_disks.append(row);
+    }
+
+    m_serverInfo.update();
+    emit infoChanged();
+}

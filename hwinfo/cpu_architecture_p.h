@@ -1,0 +1,7 @@
+#pragma once
+
+#include "cpu_architecture.h"
+
+#include <string>
+
+CpuArchitecture cpu_architecture_of(const std::string &machine);

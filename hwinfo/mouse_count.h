@@ -1,0 +1,6 @@
+#pragma once
+
+#include <cstdint>
+
+// Number of mouse devices under "/dev/input".
+std::uint64_t mouse_count();

@@ -1,0 +1,128 @@
+#include "os_info.h"
+#include "os_info_p.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using KeyReader = std::pair<const char *, std::function<void(const std::string &line)>>;
+
+// Hands each line to the first reader whose key the line begins with; a line
+// that begins with no key is passed over.
+void read_keys(std::istream &file, std::initializer_list<KeyReader> readers)
+{
+    std::string line;
+    while (std::getline(file, line)) {
+        for (const KeyReader &reader : readers) {
+            if (line.rfind(reader.first, 0) == 0) {
+                reader.second(line);
+                break;
+            }
+        }
+    }
+}
+
+// The text after the first "=", or the whole line without one.
+std::string value_of(const std::string &line)
+{
+    const std::size_t equals = line.find('=');
+    return equals == std::string::npos ? line : line.substr(equals + 1);
+}
+
+// Reads the next version number at `text` and moves `text` past it.
+std::uint32_t next_number(const char *&text)
+{
+    char *end = nullptr;
+    const unsigned long number = std::strtoul(text, &end, 10);
+    text = end;
+    return static_cast<std::uint32_t>(number);
+}
+
+// Up to four numbers, each followed by one separating character, until the
+// text ends or reaches `closing`.
+void read_version(const char *text, char closing, OsInfo &info)
+{
+    std::uint32_t *const numbers[] = {&info.major, &info.minor, &info.patch, &info.build};
+    for (std::uint32_t *number : numbers) {
+        *number = next_number(text);
+        if (*text == '\0' || *text == closing)
+            break;
+        ++text;
+    }
+}
+
+// "18.04" or "\"7.6.1810\"": the closing quote ends the version.
+void read_os_release_version(const std::string &value, OsInfo &info)
+{
+    const char *text = value.c_str();
+    if (*text == '"')
+        ++text;
+    read_version(text, '"', info);
+}
+
+// Between the line's first double quote and its last character, which closes
+// the quotation.
+std::string quoted_description(const std::string &line)
+{
+    const std::size_t quote = line.find('"');
+    const std::size_t begin = quote == std::string::npos ? 0 : quote + 1;
+    const std::size_t end = line.empty() ? 0 : line.size() - 1;
+    return begin < end ? line.substr(begin, end - begin) : std::string();
+}
+
+} // namespace
+
+void strip_quotes(std::string &text)
+{
+    if (!text.empty() && text.back() == '"')
+        text.pop_back();
+    if (!text.empty() && text.front() == '"')
+        text.erase(0, 1);
+}
+
+OsInfo os_info_from_os_release(std::istream &file)
+{
+    OsInfo info;
+    read_keys(file, {{"NAME", [&](const std::string &line) { info.name = value_of(line); }},
+                     {"PRETTY_NAME", [&](const std::string &line) { info.full_name = value_of(line); }},
+                     {"VERSION_ID", [&](const std::string &line) {
+                          read_os_release_version(value_of(line), info);
+                      }}});
+    strip_quotes(info.name);
+    strip_quotes(info.full_name);
+    return info;
+}
+
+OsInfo os_info_from_lsb_release(std::istream &file)
+{
+    OsInfo info;
+    read_keys(file, {{"DISTRIB_ID", [&](const std::string &line) { info.name = value_of(line); }},
+                     {"DISTRIB_RELEASE", [&](const std::string &line) {
+                          read_version(value_of(line).c_str(), '\0', info);
+                      }},
+                     {"DISTRIB_DESCRIPTION", [&](const std::string &line) {
+                          info.full_name = quoted_description(line);
+                      }}});
+    return info;
+}
+
+OsInfo os_info_at(const std::string &osRelease, const std::string &usrLibOsRelease,
+                  const std::string &lsbRelease)
+{
+    for (const std::string *path : {&osRelease, &usrLibOsRelease}) {
+        std::ifstream file(*path);
+        if (file)
+            return os_info_from_os_release(file);
+    }
+    std::ifstream file(lsbRelease);
+    return file ? os_info_from_lsb_release(file) : OsInfo();
+}
+
+OsInfo os_info()
+{
+    return os_info_at("/etc/os-release", "/usr/lib/os-release", "/etc/lsb-release");
+}

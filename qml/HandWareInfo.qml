@@ -1,0 +1,116 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Layouts 1.12
+import QtQuick.Dialogs 1.0
+import QtGraphicalEffects 1.12
+import Themes 1.0
+
+Rectangle {
+    id: controlItem
+    width: 660
+    height: 70
+    color: "transparent"
+
+    property alias imageSource: titleImage.source
+    property alias errorInfo: errorText.text
+    property string titleInfo: ""
+    property string localInfo: ""
+    property string recommendInfo: ""
+    property alias backgroundColor: imgRect.color
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: imgRect
+            width: 36
+            height: 36
+            radius: height / 2
+            color: "#52c41a"
+            Layout.alignment: Qt.AlignVCenter
+
+            Image {
+                id: titleImage
+                width: 18
+                height: 18
+                anchors.centerIn: parent
+                source: "qrc:/image/discuss.png"
+            }
+        }
+
+        ColumnLayout {
+            Layout.leftMargin: 14
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 4
+
+            Text {
+                id: titleText
+                height: 13
+                text: controlItem.titleInfo
+                font.family: "Microsoft YaHei"
+                font.pixelSize: 14
+                color: "#181818"
+                verticalAlignment: Text.AlignTop
+            }
+
+            Text {
+                id: localText
+                height: 13
+                text: controlItem.localInfo
+                font.family: "Microsoft YaHei"
+                font.pixelSize: 14
+                color: "#181818"
+                verticalAlignment: Text.AlignTop
+                visible: text !== ""
+            }
+
+            Text {
+                id: recommendText
+                height: 11
+                text: controlItem.recommendInfo
+                font.family: "Microsoft YaHei"
+                font.pixelSize: 12
+                color: "#8c8c8c"
+                verticalAlignment: Text.AlignTop
+                visible: text !== ""
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        Item {
+            id: errorItem
+            width: 60
+            Layout.fillHeight: true
+            visible: controlItem.errorInfo !== ""
+
+            RowLayout {
+                anchors.centerIn: parent
+
+                Image {
+                    id: errorImage
+                    width: 16
+                    height: 16
+                    source: "qrc:/image/warning.png"
+                    Layout.alignment: Qt.AlignHCenter
+                }
+
+                Text {
+                    id: errorText
+                    font.family: "Microsoft YaHei"
+                    font.pixelSize: 12
+                    color: "#d72f2f"
+                    horizontalAlignment: Text.AlignRight
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.WrapAnywhere
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+class QObject;
+class QQmlApplicationEngine;
+class QQuickItem;
+class QQuickWindow;
+class QTranslator;
+
+// Loads "qrc:/qml/main.qml" into the engine and returns its window, or null
+// when the document failed to load.
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine);
+
+// Installs the English translation from the resources while it lives.
+class EnglishInterface
+{
+public:
+    EnglishInterface();
+    ~EnglishInterface();
+    EnglishInterface(const EnglishInterface &) = delete;
+    EnglishInterface &operator=(const EnglishInterface &) = delete;
+
+    bool isInstalled() const;
+
+private:
+    std::unique_ptr<QTranslator> m_translator;
+};
+
+// The items of the window that declare `property`, in item-tree order (the
+// order on screen for the finding rows, which declare "imageSource").
+QList<QQuickItem *> itemsWithProperty(QQuickWindow *window, const char *property);
+
+// The texts that a user sees inside `root`, in item-tree order: non-empty
+// texts of visible Text items.
+QStringList visibleTexts(QQuickItem *root);
+
+// The sources of visible Image items inside `root`, in item-tree order.
+QStringList visibleImageSources(QQuickItem *root);
+
+// Every object below `root` in its object tree that is a `className`.
+QList<QObject *> objectsOfClass(QObject *root, const char *className);

@@ -1,0 +1,143 @@
+#include "fake_tools.h"
+#include "os_info_p.h"
+
+#include <QtTest>
+
+#include <sstream>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+std::string fixture(const char *relative)
+{
+    return QFile::encodeName(fixturePath(QString::fromUtf8(relative))).toStdString();
+}
+
+// "name|full name|major.minor.patch.build", for readable comparisons.
+QString summary(const OsInfo &info)
+{
+    return QStringLiteral("%1|%2|%3.%4.%5.%6")
+        .arg(QString::fromStdString(info.name), QString::fromStdString(info.full_name))
+        .arg(info.major)
+        .arg(info.minor)
+        .arg(info.patch)
+        .arg(info.build);
+}
+
+} // namespace
+
+class TestOsInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void osInfo_readsFirstFileThatOpens_data();
+    void osInfo_readsFirstFileThatOpens();
+    void osRelease_parsesKeysAndVersion_data();
+    void osRelease_parsesKeysAndVersion();
+    void lsbRelease_parsesKeysAndVersion_data();
+    void lsbRelease_parsesKeysAndVersion();
+    void stripQuotes_removesOneQuoteEachEnd_data();
+    void stripQuotes_removesOneQuoteEachEnd();
+};
+
+void TestOsInfo::osInfo_readsFirstFileThatOpens_data()
+{
+    QTest::addColumn<std::string>("osRelease");
+    QTest::addColumn<std::string>("usrLibOsRelease");
+    QTest::addColumn<std::string>("lsbRelease");
+    QTest::addColumn<QString>("expected");
+
+    const std::string debian = fixture("os-release/debian-12.txt");
+    const std::string ubuntu = fixture("os-release/ubuntu-18.04.txt");
+    const std::string lsb = fixture("lsb-release/ubuntu-18.04.txt");
+    const std::string missing = fixture("os-release/missing.txt");
+
+    QTest::newRow("/etc/os-release (this machine)")
+        << debian << ubuntu << lsb << "Debian GNU/Linux|Debian GNU/Linux 12 (bookworm)|12.0.0.0";
+    QTest::newRow("/usr/lib/os-release") << missing << ubuntu << lsb
+                                         << "Ubuntu|Ubuntu 18.04.6 LTS|18.4.0.0";
+    QTest::newRow("/etc/lsb-release") << missing << missing << lsb
+                                      << "Ubuntu|Ubuntu 18.04.6 LTS|18.4.0.0";
+    QTest::newRow("first that opens decides, keys or not")
+        << lsb << ubuntu << lsb << "||0.0.0.0";
+    QTest::newRow("no release file") << missing << missing << missing << "||0.0.0.0";
+}
+
+void TestOsInfo::osInfo_readsFirstFileThatOpens()
+{
+    QFETCH(std::string, osRelease);
+    QFETCH(std::string, usrLibOsRelease);
+    QFETCH(std::string, lsbRelease);
+    QFETCH(QString, expected);
+    QCOMPARE(summary(os_info_at(osRelease, usrLibOsRelease, lsbRelease)), expected);
+}
+
+void TestOsInfo::osRelease_parsesKeysAndVersion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unquoted version") << "NAME=Debian\nVERSION_ID=10\n" << "Debian||10.0.0.0";
+    QTest::newRow("three numbers") << "VERSION_ID=\"7.6.1810\"" << "||7.6.1810.0";
+    QTest::newRow("at most four numbers") << "VERSION_ID=1.2.3.4.5" << "||1.2.3.4";
+    QTest::newRow("no digits") << "VERSION_ID=\"\"" << "||0.0.0.0";
+    QTest::newRow("NAME_SUFFIX begins with NAME") << "NAME=\"Alpha\"\nNAME_SUFFIX=\"Beta\""
+                                                  << "Beta||0.0.0.0";
+    QTest::newRow("later line replaces") << "PRETTY_NAME=\"One\"\nPRETTY_NAME=Two" << "|Two|0.0.0.0";
+    QTest::newRow("one quote only") << "NAME=\"" << "||0.0.0.0";
+}
+
+void TestOsInfo::osRelease_parsesKeysAndVersion()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    std::istringstream file(text.toStdString());
+    QCOMPARE(summary(os_info_from_os_release(file)), expected);
+}
+
+void TestOsInfo::lsbRelease_parsesKeysAndVersion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one number") << "DISTRIB_RELEASE=20\nDISTRIB_CODENAME=x" << "||20.0.0.0";
+    QTest::newRow("quoted release") << "DISTRIB_RELEASE=\"18.04\"" << "||0.18.4.0";
+    QTest::newRow("name kept as written") << "DISTRIB_ID=\"Uos\"" << "\"Uos\"||0.0.0.0";
+    QTest::newRow("description without quotes")
+        << "DISTRIB_DESCRIPTION=Deepin 20" << "|DISTRIB_DESCRIPTION=Deepin 2|0.0.0.0";
+    QTest::newRow("description of one closing quote") << "DISTRIB_DESCRIPTION=\"" << "||0.0.0.0";
+}
+
+void TestOsInfo::lsbRelease_parsesKeysAndVersion()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    std::istringstream file(text.toStdString());
+    QCOMPARE(summary(os_info_from_lsb_release(file)), expected);
+}
+
+void TestOsInfo::stripQuotes_removesOneQuoteEachEnd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("quoted") << "\"Ubuntu\"" << "Ubuntu";
+    QTest::newRow("one quote") << "\"" << "";
+    QTest::newRow("two quotes") << "\"\"" << "";
+    QTest::newRow("no quotes") << "Ubuntu" << "Ubuntu";
+    QTest::newRow("only closing") << "Ubuntu\"" << "Ubuntu";
+    QTest::newRow("only opening") << "\"Ubuntu" << "Ubuntu";
+    QTest::newRow("inner quotes kept") << "\"\"a\"\"" << "\"a\"";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestOsInfo::stripQuotes_removesOneQuoteEachEnd()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    std::string value = text.toStdString();
+    strip_quotes(value);
+    QCOMPARE(QString::fromStdString(value), expected);
+}
+
+QTEST_GUILESS_MAIN(TestOsInfo)
+#include "test_os_info.moc"

@@ -1,0 +1,327 @@
+#include "grpc_test_server.h"
+#include "log_capture.h"
+#include "server_info.h"
+#include "server_info_p.h"
+#include "silent_peer.h"
+#include "test_certificate.h"
+#include "tolvane_worker.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString serverIpMissing = QStringLiteral("current server ip empty");
+const QString queryFailed = QStringLiteral("\"check server available failed : ");
+
+QString documentsDir()
+{
+    return QDir::homePath() + QStringLiteral("/Documents");
+}
+
+QString settingsPath()
+{
+    return documentsDir() + QStringLiteral("/Corvelle/settings.ini");
+}
+
+QString certificatePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/config/grpcserver.pem");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// The settings file as the desktop client writes it; a null text removes it.
+// QSettings reads a file again only when its size or time changed, and two
+// writes within a millisecond would look like one.
+void writeSettings(const QByteArray &ini)
+{
+    static int writes = 0;
+    if (ini.isNull()) {
+        QFile::remove(settingsPath());
+        return;
+    }
+    writeFile(settingsPath(), ini);
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(++writes),
+                             QFileDevice::FileModificationTime)) {
+        qFatal("cannot touch %s", qPrintable(settingsPath()));
+    }
+}
+
+// One current server and one entry for it.
+QByteArray serverSettings(const QByteArray &ip, quint16 port)
+{
+    return "[SERVERINFO]\nCURSERVERIP=" + ip + "\nSERVERS\\size=1\nSERVERS\\1\\SERVERIP=" + ip
+            + "\nSERVERS\\1\\SERVERPORT=" + QByteArray::number(port) + '\n';
+}
+
+} // namespace
+
+class TestServerInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void readConfig_findsPortOfCurrentServer_data();
+    void readConfig_findsPortOfCurrentServer();
+    void readConfig_replacesWorkerOnlyForNewAddressOrPort();
+    void update_availableFollowsTheAnswers();
+    void update_certificateMismatchIsUnavailable();
+    void delete_whileWorkerQueries();
+
+private:
+    TestCertificate m_trusted;
+    TestCertificate m_unrelated;
+};
+
+void TestServerInfo::initTestCase()
+{
+    m_trusted = makeTestCertificate(QStringLiteral("IP:127.0.0.1"));
+    m_unrelated = makeTestCertificate(QStringLiteral("IP:127.0.0.1"));
+    writeFile(certificatePath(), m_trusted.certificate);
+}
+
+void TestServerInfo::cleanupTestCase()
+{
+    QFile::remove(certificatePath());
+}
+
+void TestServerInfo::cleanup()
+{
+    writeSettings(QByteArray());
+    writeFile(certificatePath(), m_trusted.certificate);
+}
+
+void TestServerInfo::readConfig_findsPortOfCurrentServer_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("worker");
+    QTest::addColumn<bool>("warning");
+
+    QTest::newRow("no settings file") << QByteArray() << QString() << QString() << false << true;
+    QTest::newRow("no server group")
+            << QByteArray("[OTHER]\nCURSERVERIP=10.1.1.1\n") << QString() << QString() << false
+            << true;
+    QTest::newRow("match on the address")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
+            << QStringLiteral("10.1.1.1") << QStringLiteral("8443") << true << false;
+    QTest::newRow("match on the second address")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SECONDSERVERIP=10.1.1.1\n"
+                          "SERVERS\\1\\SERVERPORT=7000\n")
+            << QStringLiteral("10.1.1.1") << QStringLiteral("7000") << true << false;
+    QTest::newRow("entry without address skipped")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2\n"
+                          "SERVERS\\1\\SECONDSERVERIP=10.1.1.1\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=2222\n")
+            << QStringLiteral("10.1.1.1") << QStringLiteral("2222") << true << false;
+    QTest::newRow("only an entry without address")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SECONDSERVERIP=10.1.1.1\nSERVERS\\1\\SERVERPORT=1111\n")
+            << QStringLiteral("10.1.1.1") << QString() << false << false;
+    QTest::newRow("first of two matches")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2\n"
+                          "SERVERS\\1\\SERVERIP=10.1.1.1\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SECONDSERVERIP=10.1.1.1\nSERVERS\\2\\SERVERIP=10.2.2.2\n"
+                          "SERVERS\\2\\SERVERPORT=2222\n")
+            << QStringLiteral("10.1.1.1") << QStringLiteral("1111") << true << false;
+    QTest::newRow("no entry matches")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n")
+            << QStringLiteral("10.1.1.1") << QString() << false << false;
+    QTest::newRow("no server list")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\n") << QStringLiteral("10.1.1.1")
+            << QString() << false << false;
+    QTest::newRow("address compared with case")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=VDI.example\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=vdi.example\nSERVERS\\1\\SERVERPORT=1111\n")
+            << QStringLiteral("VDI.example") << QString() << false << false;
+    QTest::newRow("entry without port")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.1.1.1\n")
+            << QStringLiteral("10.1.1.1") << QString() << false << false;
+    // An absent second address reads as empty and so matches the empty address.
+    QTest::newRow("empty current address")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=3333\n")
+            << QString() << QStringLiteral("3333") << false << false;
+    QTest::newRow("port that is no number")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.1.1.1\nSERVERS\\1\\SERVERPORT=https\n")
+            << QStringLiteral("10.1.1.1") << QStringLiteral("https") << true << false;
+    QTest::newRow("address in UTF-8")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=桌面.example\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=桌面.example\nSERVERS\\1\\SERVERPORT=8443\n")
+            << QStringLiteral("桌面.example") << QStringLiteral("8443") << true << false;
+}
+
+void TestServerInfo::readConfig_findsPortOfCurrentServer()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    QFETCH(bool, worker);
+    QFETCH(bool, warning);
+
+    writeSettings(ini);
+    ServerInfo info;
+    LogCapture log;
+    info.readConfig();
+    QCOMPARE(info.ip(), ip);
+    QCOMPARE(info.port(), port);
+    QCOMPARE(serverInfoWorker(info) != nullptr, worker);
+    QCOMPARE(log.contains(serverIpMissing), warning);
+    QVERIFY(!info.available());
+}
+
+// Nothing is queried here, so no worker goes near the network.
+void TestServerInfo::readConfig_replacesWorkerOnlyForNewAddressOrPort()
+{
+    ServerInfo info;
+    LogCapture log;
+
+    writeSettings(serverSettings("127.0.0.1", 4000));
+    info.readConfig();
+    QPointer<TolvaneWorker> first = serverInfoWorker(info);
+    QVERIFY(first);
+
+    info.readConfig();
+    QCOMPARE(serverInfoWorker(info), first.data());
+
+    writeSettings(serverSettings("127.0.0.1", 4001));
+    info.readConfig();
+    QVERIFY(!first);
+    QPointer<TolvaneWorker> second = serverInfoWorker(info);
+    QVERIFY(second);
+    QCOMPARE(info.port(), QStringLiteral("4001"));
+
+    writeSettings(serverSettings("127.0.0.2", 4001));
+    info.readConfig();
+    QVERIFY(!second);
+    QPointer<TolvaneWorker> third = serverInfoWorker(info);
+    QVERIFY(third);
+
+    QVERIFY(!log.contains(serverIpMissing));
+    writeSettings("[SERVERINFO]\nSERVERS\\size=1\nSERVERS\\1\\SERVERIP=127.0.0.2\n"
+                  "SERVERS\\1\\SERVERPORT=4001\n");
+    info.readConfig();
+    QVERIFY(log.contains(serverIpMissing));
+    QCOMPARE(info.ip(), QString());
+    QCOMPARE(info.port(), QString());
+    QCOMPARE(serverInfoWorker(info), third.data());
+
+    // What was kept is empty, so the same address and port count as new.
+    writeSettings(serverSettings("127.0.0.2", 4001));
+    info.readConfig();
+    QVERIFY(!third);
+    QPointer<TolvaneWorker> fourth = serverInfoWorker(info);
+    QVERIFY(fourth);
+
+    writeSettings("[SERVERINFO]\nCURSERVERIP=127.0.0.3\n");
+    info.readConfig();
+    QCOMPARE(info.ip(), QStringLiteral("127.0.0.3"));
+    QCOMPARE(serverInfoWorker(info), fourth.data());
+}
+
+void TestServerInfo::update_availableFollowsTheAnswers()
+{
+    auto first = std::make_unique<GrpcTestServer>(&m_trusted);
+    GrpcTestServer second(&m_trusted);
+    ServerInfo info;
+    QSignalSpy changed(&info, &ServerInfo::serverInfoChanged);
+    LogCapture log;
+
+    writeSettings(serverSettings("127.0.0.1", first->port()));
+    info.update();
+    QCOMPARE(changed.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+
+    // No answer is shown without a refresh, but the flag is there to read.
+    first->stop();
+    info.update();
+    QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
+    QVERIFY(log.contains(queryFailed + QStringLiteral("no TLS connection to 127.0.0.1:%1")
+                                               .arg(info.port())));
+
+    // The kept worker still asks the server that is gone.
+    writeSettings(serverSettings("127.0.0.1", second.port()));
+    info.update();
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+    QPointer<TolvaneWorker> kept = serverInfoWorker(info);
+    writeSettings("[SERVERINFO]\n");
+    log.clear();
+    second.stop();
+    info.update();
+    QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
+    QVERIFY(kept);
+    QCOMPARE(changed.count(), 4);
+}
+
+void TestServerInfo::update_certificateMismatchIsUnavailable()
+{
+    GrpcTestServer server(&m_trusted);
+    writeFile(certificatePath(), m_unrelated.certificate);
+    writeSettings(serverSettings("127.0.0.1", server.port()));
+    ServerInfo info;
+    LogCapture log;
+
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        log.clear();
+        info.update();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(queryFailed), 3000);
+        QVERIFY(!info.available());
+    }
+}
+
+// The answer would come when the check gives up, after the ServerInfo is gone.
+void TestServerInfo::delete_whileWorkerQueries()
+{
+    SilentPeer silent;
+    writeSettings(serverSettings("127.0.0.1", silent.serverPort()));
+    auto *info = new ServerInfo();
+    info->update();
+    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 1000);
+
+    QElapsedTimer timer;
+    timer.start();
+    delete info;
+    QVERIFY2(timer.elapsed() < 300, "deleting the ServerInfo blocked the caller");
+    QTest::qWait(1600);
+}
+
+// The documents location follows HOME, which must be set before the
+// application object exists.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        qFatal("no temporary HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCoreApplication app(argc, argv);
+    TestServerInfo test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_server_info.moc"

@@ -1,0 +1,303 @@
+#include "fake_tools.h"
+#include "log_capture.h"
+#include "system_utils.h"
+#include "system_utils_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A fake lsb_release answering the options the probes use from a recorded
+// `lsb_release -a` of one machine.
+QByteArray lsbReleaseOver(const QString &fixture)
+{
+    const QByteArray path = QFile::encodeName(fixturePath(fixture));
+    return "case \"$1\" in\n"
+           "-id) exec /bin/grep -E '^(Distributor ID|Description):' '" + path + "';;\n"
+           "-d) exec /bin/grep '^Description:' '" + path + "';;\n"
+           "*) exec /bin/cat '" + path + "';;\n"
+           "esac";
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+} // namespace
+
+class TestSystemUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freeMemory_readsColumnsOfFree_data();
+    void freeMemory_readsColumnsOfFree();
+    void reboot_runsShutdownRestartNow();
+    void getProcessRssList_listsResidentSizes_data();
+    void getProcessRssList_listsResidentSizes();
+    void getProcessRssList_takesHostileNamesLiterally();
+    void osTests_followLsbReleaseWhoamiAndVersionFile_data();
+    void osTests_followLsbReleaseWhoamiAndVersionFile();
+    void getArch_returnsArchOutput_data();
+    void getArch_returnsArchOutput();
+    void getClientProductName_keepsKnownClientsOnly_data();
+    void getClientProductName_keepsKnownClientsOnly();
+    void getClientProductName_readsAgentConfigBesideApplication();
+    void sudoPrefix_isEmptyOnDuvOnly_data();
+    void sudoPrefix_isEmptyOnDuvOnly();
+    void waitWithEvents_runsEventsForTheWholeTime();
+};
+
+void TestSystemUtils::freeMemory_readsColumnsOfFree_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<quint32>("total");
+    QTest::addColumn<quint32>("available");
+    QTest::newRow("debian 12 vm") << "free/debian12-vm.txt" << 24682084u << 24311544u;
+    QTest::newRow("free fails") << "" << 0u << 0u;
+}
+
+void TestSystemUtils::freeMemory_readsColumnsOfFree()
+{
+    QFETCH(QString, fixture);
+    QFETCH(quint32, total);
+    QFETCH(quint32, available);
+    FakeTools tools;
+    if (fixture.isEmpty())
+        tools.failing(QStringLiteral("free"));
+    else
+        tools.printFixture(QStringLiteral("free"), fixture);
+    QCOMPARE(getFreeMemTotal(), total);
+    QCOMPARE(getFreeMemAvailable(), available);
+}
+
+void TestSystemUtils::reboot_runsShutdownRestartNow()
+{
+    QTemporaryDir dir;
+    const QByteArray record = QFile::encodeName(dir.filePath(QStringLiteral("shutdown-args")));
+    FakeTools tools;
+    tools.script(QStringLiteral("shutdown"), "echo \"$@\" > '" + record + "'");
+    // Never let this test reach the real shutdown.
+    QCOMPARE(QStandardPaths::findExecutable(QStringLiteral("shutdown")),
+             QDir(tools.dir()).filePath(QStringLiteral("shutdown")));
+
+    LogCapture log;
+    reboot();
+
+    QFile recorded(QString::fromLocal8Bit(record));
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QCOMPARE(recorded.readAll(), QByteArray("-r now\n"));
+    QVERIFY(log.contains(QStringLiteral("[ reboot ] Start reboot")));
+}
+
+void TestSystemUtils::getProcessRssList_listsResidentSizes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<quint32>>("sizes");
+    QTest::newRow("three processes") << "Corvelle" << QList<quint32>{1812, 1780, 1760};
+    QTest::newRow("case ignored") << "CORVELLE" << QList<quint32>{1812, 1780, 1760};
+    QTest::newRow("one process") << "Pelloran" << QList<quint32>{1732};
+    QTest::newRow("no process") << "vdserver" << QList<quint32>{};
+}
+
+void TestSystemUtils::getProcessRssList_listsResidentSizes()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<quint32>, sizes);
+    FakeTools tools;
+    tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/aux-clients.txt"));
+    QCOMPARE(getProcessRssList(name), sizes);
+}
+
+void TestSystemUtils::getProcessRssList_takesHostileNamesLiterally()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("pwned"));
+    const QByteArray pattern = QFile::encodeName(dir.filePath(QStringLiteral("pattern")));
+    FakeTools tools;
+    tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/aux-clients.txt"));
+    // The first grep of the pipeline records the pattern it was handed.
+    tools.script(QStringLiteral("grep"),
+                 "[ \"$1\" = -i ] && printf '%s' \"$2\" > '" + pattern + "'\nexec /bin/grep \"$@\"");
+    const QStringList hostile = {
+        QStringLiteral("a'; touch %1; echo '").arg(marker),
+        QStringLiteral("$(touch %1)").arg(marker),
+        QStringLiteral("`touch %1`").arg(marker),
+        QStringLiteral("x\" ; touch %1 ; \"").arg(marker),
+    };
+    for (const QString &name : hostile) {
+        QCOMPARE(getProcessRssList(name), QList<quint32>{});
+        QFile received(QString::fromLocal8Bit(pattern));
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(received.readAll()), name);
+        QVERIFY2(!QFile::exists(marker), qPrintable(name));
+    }
+}
+
+void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile_data()
+{
+    QTest::addColumn<QString>("lsbRelease");
+    QTest::addColumn<QString>("whoami");
+    QTest::addColumn<bool>("versionFile");
+    QTest::addColumn<bool>("uos");
+    QTest::addColumn<bool>("mirtane");
+    QTest::addColumn<QString>("osName");
+    const QString debian = QStringLiteral("lsb_release/debian12-vm.txt");
+    const QString ubuntu = QStringLiteral("lsb_release/ubuntu1804-terminal.txt");
+    const QString root = QStringLiteral("whoami/root.txt");
+    const QString mirtaneUser = QStringLiteral("whoami/mirtane.txt");
+    QTest::newRow("debian, root") << debian << root << false << false << false
+                                  << "Debian GNU/Linux 12 (bookworm)";
+    QTest::newRow("plain ubuntu") << ubuntu << root << false << false << false << "Ubuntu 18.04.6 LTS";
+    QTest::newRow("ubuntu, mirtane user") << ubuntu << mirtaneUser << false << false << true << "Mirtane";
+    QTest::newRow("debian, mirtane user") << debian << mirtaneUser << false << false << false
+                                          << "Debian GNU/Linux 12 (bookworm)";
+    QTest::newRow("version file") << debian << root << true << false << true << "Mirtane";
+    QTest::newRow("uos") << QStringLiteral("lsb_release/uos20.txt") << root << false << true << false
+                         << "Uos 20";
+    QTest::newRow("no tools") << "" << "" << false << false << false << "";
+}
+
+void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile()
+{
+    QFETCH(QString, lsbRelease);
+    QFETCH(QString, whoami);
+    QFETCH(bool, versionFile);
+    QFETCH(bool, uos);
+    QFETCH(bool, mirtane);
+    QFETCH(QString, osName);
+    FakeTools tools;
+    if (lsbRelease.isEmpty())
+        tools.failing(QStringLiteral("lsb_release"));
+    else
+        tools.script(QStringLiteral("lsb_release"), lsbReleaseOver(lsbRelease));
+    if (whoami.isEmpty())
+        tools.failing(QStringLiteral("whoami"));
+    else
+        tools.printFixture(QStringLiteral("whoami"), whoami);
+    QTemporaryDir dir;
+    const QString versionPath = dir.filePath(QStringLiteral("mirtane-version"));
+    if (versionFile)
+        writeFile(versionPath, "2.3.1\n");
+
+    QCOMPARE(isUos(), uos);
+    LogCapture log;
+    QCOMPARE(isMirtaneFor(versionPath), mirtane);
+    QVERIFY(log.contains(QStringLiteral("isMirtane osIssue =  ")));
+    QCOMPARE(log.contains(QStringLiteral("isMirtane 02 Current OS is Mirtane!")), mirtane);
+    QCOMPARE(log.lines().size(), mirtane ? 2 : 1);
+    QCOMPARE(getOsNameFor(versionPath), osName);
+}
+
+void TestSystemUtils::getArch_returnsArchOutput_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("arch");
+    QTest::newRow("x86-64") << "arch/debian12-vm.txt" << "x86_64";
+    QTest::newRow("arm64") << "arch/arm64-terminal.txt" << "aarch64";
+    QTest::newRow("arch fails") << "" << "";
+}
+
+void TestSystemUtils::getArch_returnsArchOutput()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, arch);
+    FakeTools tools;
+    if (fixture.isEmpty())
+        tools.failing(QStringLiteral("arch"));
+    else
+        tools.printFixture(QStringLiteral("arch"), fixture);
+    QCOMPARE(getArch(), arch);
+}
+
+void TestSystemUtils::getClientProductName_keepsKnownClientsOnly_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("productName");
+    QTest::newRow("corvelle, lower case") << QByteArray("[commoninfo]\nproductname=corvelle\n")
+                                          << "corvelle";
+    QTest::newRow("Corvelle") << QByteArray("[commoninfo]\nproductname=Corvelle\nversion=6.2\n")
+                              << "Corvelle";
+    QTest::newRow("zarvik tesk, any case") << QByteArray("[commoninfo]\nproductname=ZARVIK_tesk\n")
+                                           << "ZARVIK_tesk";
+    QTest::newRow("other product") << QByteArray("[commoninfo]\nproductname=Pelloran\n") << "Haldor";
+    QTest::newRow("empty name") << QByteArray("[commoninfo]\nproductname=\n") << "Haldor";
+    QTest::newRow("other group") << QByteArray("[general]\nproductname=Corvelle\n") << "Haldor";
+    QTest::newRow("no file") << QByteArray() << "Haldor";
+}
+
+void TestSystemUtils::getClientProductName_keepsKnownClientsOnly()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, productName);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    if (!config.isNull())
+        writeFile(path, config);
+    LogCapture log;
+    QCOMPARE(getClientProductNameFor(path), productName);
+    QVERIFY(log.contains(QStringLiteral("[ getClientProductName ] product name is  \"")));
+}
+
+void TestSystemUtils::getClientProductName_readsAgentConfigBesideApplication()
+{
+    QDir agentDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Quillet"));
+    QVERIFY2(!agentDir.exists(), "the build tree unexpectedly holds a Quillet directory");
+    QVERIFY(agentDir.mkpath(QStringLiteral(".")));
+    writeFile(agentDir.filePath(QStringLiteral("config.ini")), "[commoninfo]\nproductname=Corvelle\n");
+    const QString productName = getClientProductName();
+    agentDir.removeRecursively();
+    QCOMPARE(productName, QStringLiteral("Corvelle"));
+}
+
+void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly_data()
+{
+    QTest::addColumn<QByteArray>("osType");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("DUV with fields") << QByteArray("DUV\t2.1.0\tx86_64\n") << "";
+    QTest::newRow("DUV alone, blanks around") << QByteArray("  DUV \n") << "";
+    QTest::newRow("lower case duv") << QByteArray("duv\t2.1.0\n") << "sudo ";
+    QTest::newRow("DUV not first") << QByteArray("TC\tDUV\n") << "sudo ";
+    QTest::newRow("DUV on second line") << QByteArray("TC\nDUV\n") << "sudo ";
+    QTest::newRow("empty file") << QByteArray("") << "sudo ";
+    QTest::newRow("no file") << QByteArray() << "sudo ";
+}
+
+void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly()
+{
+    QFETCH(QByteArray, osType);
+    QFETCH(QString, prefix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("os-type"));
+    if (!osType.isNull())
+        writeFile(path, osType);
+    QCOMPARE(sudoPrefixFor(path), prefix);
+}
+
+void TestSystemUtils::waitWithEvents_runsEventsForTheWholeTime()
+{
+    QElapsedTimer timer;
+    timer.start();
+    waitWithEvents(0);
+    QVERIFY(timer.elapsed() < 100);
+
+    bool delivered = false;
+    QTimer::singleShot(200, this, [&delivered] { delivered = true; });
+    timer.restart();
+    waitWithEvents(1);
+    QVERIFY(timer.elapsed() >= 1000);
+    QVERIFY(delivered);
+}
+
+QTEST_GUILESS_MAIN(TestSystemUtils)
+#include "test_system_utils.moc"

@@ -1,0 +1,510 @@
+#include "log_capture.h"
+#include "theme_object.h"
+#include "window_items.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlListProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml>
+#include <QtTest>
+
+#include <memory>
+
+// The window's documents are tested against facade objects whose values the
+// test decides, registered under the names the documents import.
+class FakeServerInfo : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ip MEMBER ip NOTIFY serverInfoChanged)
+    Q_PROPERTY(QString port MEMBER port NOTIFY serverInfoChanged)
+    Q_PROPERTY(bool available MEMBER available NOTIFY serverInfoChanged)
+
+public:
+    using QObject::QObject;
+
+    QString ip = QStringLiteral("10.0.0.5");
+    QString port = QStringLiteral("8443");
+    bool available = true;
+
+signals:
+    void serverInfoChanged();
+};
+
+class FakeDisk : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString partition MEMBER partition CONSTANT)
+    Q_PROPERTY(QString capability MEMBER capability CONSTANT)
+    Q_PROPERTY(QString availablecapability MEMBER availablecapability CONSTANT)
+
+public:
+    FakeDisk(const QString &partition, const QString &capability,
+             const QString &availablecapability, QObject *parent)
+        : QObject(parent)
+        , partition(partition)
+        , capability(capability)
+        , availablecapability(availablecapability)
+    {
+    }
+
+    QString partition;
+    QString capability;
+    QString availablecapability;
+};
+
+class FakeHexmir : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString memoryTotal MEMBER memoryTotal NOTIFY infoChanged)
+    Q_PROPERTY(QString memoryRatio MEMBER memoryRatio NOTIFY infoChanged)
+    Q_PROPERTY(QQmlListProperty<QObject> disks READ disks NOTIFY infoChanged)
+    Q_PROPERTY(QString cpuFrequency MEMBER cpuFrequency NOTIFY infoChanged)
+    Q_PROPERTY(QString os MEMBER os NOTIFY infoChanged)
+    Q_PROPERTY(QObject *serverinfo READ serverinfo NOTIFY infoChanged)
+
+public:
+    explicit FakeHexmir(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        setDisks({{QStringLiteral("/dev/sda1"), QStringLiteral("465.8"), QStringLiteral("453.5")}});
+    }
+
+    QQmlListProperty<QObject> disks() { return QQmlListProperty<QObject>(this, &m_disks); }
+    QObject *serverinfo() { return &server; }
+
+    // Each entry: partition, capability, availablecapability.
+    void setDisks(const QList<QStringList> &rows)
+    {
+        qDeleteAll(m_disks);
+        m_disks.clear();
+        for (const QStringList &row : rows)
+            m_disks.append(new FakeDisk(row.at(0), row.at(1), row.at(2), this));
+        emit infoChanged();
+    }
+
+    Q_INVOKABLE void update() { ++updateCalls; }
+
+    QString memoryTotal = QStringLiteral("7.8");
+    QString memoryRatio = QStringLiteral("0.46");
+    QString cpuFrequency = QStringLiteral("2.4");
+    QString os = QStringLiteral("Example OS 2.1 2.1.0 build 5");
+    FakeServerInfo server;
+    int updateCalls = 0;
+
+signals:
+    void infoChanged();
+
+private:
+    QList<QObject *> m_disks;
+};
+
+namespace {
+
+enum Row { CpuRow, MemoryRow, NetworkRow, DiskRow, SystemRow, RowCount };
+
+const QString warningImage = QStringLiteral("qrc:/image/warning.png");
+
+struct LoadedWindow
+{
+    explicit LoadedWindow(bool english)
+        : language(english ? new EnglishInterface : nullptr)
+        , window(loadMainWindow(engine))
+        , facade(window ? window->findChild<FakeHexmir *>() : nullptr)
+        , rows(window ? itemsWithProperty(window, "imageSource") : QList<QQuickItem *>())
+    {
+    }
+
+    bool isComplete() const
+    {
+        return window && facade && rows.size() == RowCount
+                && (!language || language->isInstalled());
+    }
+
+    std::unique_ptr<EnglishInterface> language;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window;
+    FakeHexmir *facade;
+    QList<QQuickItem *> rows;
+};
+
+QQuickItem *dragArea(QQuickWindow *window)
+{
+    return itemsWithProperty(window, "processPositionChange").value(0);
+}
+
+QQuickItem *onlyItemOfClass(QQuickWindow *window, const char *className)
+{
+    const QList<QObject *> found = objectsOfClass(window, className);
+    return found.size() == 1 ? qobject_cast<QQuickItem *>(found.constFirst()) : nullptr;
+}
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void frame_data();
+    void frame();
+    void rows_showFindings_data();
+    void rows_showFindings();
+    void warnings_followThresholds_data();
+    void warnings_followThresholds();
+    void network_followsAvailability_data();
+    void network_followsAvailability();
+    void disks_listEveryRow_data();
+    void disks_listEveryRow();
+    void timer_refreshesEveryTwoSeconds();
+    void closeButton_closesWindow();
+    void drag_movesWindowFromFreeSpotsOnly_data();
+    void drag_movesWindowFromFreeSpotsOnly();
+    void drag_restoresMaximisedWindowFirst();
+};
+
+void TestWindow::initTestCase()
+{
+    qmlRegisterType<ThemeObject>("Themes", 1, 0, "Themes");
+    qmlRegisterType<FakeHexmir>("com.virtual.vdi", 1, 0, "Hexmir");
+}
+
+void TestWindow::frame_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("closeTip");
+    QTest::newRow("Chinese") << false << QStringLiteral("硬件检测") << QStringLiteral("关闭");
+    QTest::newRow("English") << true << QStringLiteral("Hardware detection") << QStringLiteral("close");
+}
+
+void TestWindow::frame()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, title);
+    QFETCH(QString, closeTip);
+    LoadedWindow loaded(english);
+    QVERIFY(loaded.isComplete());
+    QQuickWindow *window = loaded.window;
+
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->size(), QSize(740, 570));
+    QCOMPARE(window->flags(), Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint | Qt::Window);
+    QCOMPARE(window->title(), title);
+    QCOMPARE(visibleTexts(window->contentItem()).value(0), title);
+    QCOMPARE(visibleImageSources(window->contentItem()).value(0),
+             QStringLiteral("qrc:/image/hexmir.png"));
+
+    QQuickItem *closeButton = onlyItemOfClass(window, "QQuickToolButton");
+    QVERIFY(closeButton);
+    QQmlExpression tip(qmlContext(closeButton), closeButton, QStringLiteral("ToolTip.text"));
+    QCOMPARE(tip.evaluate().toString(), closeTip);
+
+    const QList<QSize> rowSizes = {{660, 70}, {660, 70}, {660, 70}, {660, 75}, {660, 70}};
+    for (int row = 0; row < RowCount; ++row) {
+        const QQuickItem *item = loaded.rows.at(row);
+        QCOMPARE(item->size().toSize(), rowSizes.at(row));
+        QCOMPARE(qRound(item->mapToScene(QPointF()).x()), (740 - 660) / 2);
+    }
+}
+
+void TestWindow::rows_showFindings_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("glyph");
+
+    const QString os = QStringLiteral("Example OS 2.1 2.1.0 build 5");
+    const QStringList disk = {QStringLiteral("/dev/sda1"), QStringLiteral("453.5 GB / 465.8 GB")};
+    QTest::newRow("CPU, Chinese")
+            << false << int(CpuRow) << QStringList{"CPU", "本机：2.4 GHz", "推荐：2.3 GHz以上"}
+            << "hardware_cpu.png";
+    QTest::newRow("CPU, English")
+            << true << int(CpuRow) << QStringList{"CPU", "native：2.4 GHz", "recommend：2.3 GHzor more"}
+            << "hardware_cpu.png";
+    QTest::newRow("memory, Chinese")
+            << false << int(MemoryRow) << QStringList{"内存", "本机：7.8 GB", "推荐：2 GB以上"}
+            << "hardware-mem.png";
+    QTest::newRow("memory, English")
+            << true << int(MemoryRow) << QStringList{"RAM", "native：7.8 GB", "recommend：2 GBor more"}
+            << "hardware-mem.png";
+    QTest::newRow("network, Chinese")
+            << false << int(NetworkRow)
+            << QStringList{"网络", "状态：良好", "客户端当前配置地址：10.0.0.5 : 8443"}
+            << "hardware_bw.png";
+    QTest::newRow("network, English")
+            << true << int(NetworkRow)
+            << QStringList{"Network", "status：good", "Client current configuration address：10.0.0.5 : 8443"}
+            << "hardware_bw.png";
+    QTest::newRow("disks, Chinese")
+            << false << int(DiskRow) << QStringList{"磁盘"} + disk << "hardware-res.png";
+    QTest::newRow("disks, English")
+            << true << int(DiskRow) << QStringList{"Disk"} + disk << "hardware-res.png";
+    QTest::newRow("system, Chinese")
+            << false << int(SystemRow) << QStringList{"系统", os} << "hardware_bw.png";
+    QTest::newRow("system, English")
+            << true << int(SystemRow) << QStringList{"Operating System", os} << "hardware_bw.png";
+}
+
+void TestWindow::rows_showFindings()
+{
+    QFETCH(bool, english);
+    QFETCH(int, row);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, glyph);
+    LoadedWindow loaded(english);
+    QVERIFY(loaded.isComplete());
+    QQuickItem *item = loaded.rows.at(row);
+
+    QTRY_COMPARE(visibleTexts(item), texts);
+    QCOMPARE(visibleImageSources(item), QStringList{QStringLiteral("qrc:/image/") + glyph});
+    QCOMPARE(item->property("backgroundColor").value<QColor>(), QColor(QStringLiteral("#52c41a")));
+}
+
+void TestWindow::warnings_followThresholds_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("warning");
+
+    const QByteArray cpu("cpuFrequency");
+    const QByteArray memory("memoryTotal");
+    QTest::newRow("CPU at 2.3") << false << int(CpuRow) << cpu << "2.3" << "";
+    QTest::newRow("CPU at 2.2") << false << int(CpuRow) << cpu << "2.2" << "CPU主频低";
+    QTest::newRow("CPU at 2.2, English") << true << int(CpuRow) << cpu << "2.2" << "Low CPU frequency";
+    QTest::newRow("CPU not found") << false << int(CpuRow) << cpu << "0.0" << "CPU主频低";
+    QTest::newRow("CPU empty") << false << int(CpuRow) << cpu << "" << "CPU主频低";
+    QTest::newRow("CPU no number") << false << int(CpuRow) << cpu << "fast" << "";
+    QTest::newRow("memory at 2") << false << int(MemoryRow) << memory << "2" << "";
+    QTest::newRow("memory at 1.9") << false << int(MemoryRow) << memory << "1.9" << "内存过低";
+    QTest::newRow("memory at 1.9, English")
+            << true << int(MemoryRow) << memory << "1.9" << "Memory is too low";
+    QTest::newRow("memory not measured") << false << int(MemoryRow) << memory << "0" << "内存过低";
+    QTest::newRow("memory in exponent form") << false << int(MemoryRow) << memory << "1.3e+02" << "";
+    QTest::newRow("memory no number") << false << int(MemoryRow) << memory << "n/a" << "";
+}
+
+void TestWindow::warnings_followThresholds()
+{
+    QFETCH(bool, english);
+    QFETCH(int, row);
+    QFETCH(QByteArray, property);
+    QFETCH(QString, value);
+    QFETCH(QString, warning);
+    LoadedWindow loaded(english);
+    QVERIFY(loaded.isComplete());
+    QQuickItem *item = loaded.rows.at(row);
+
+    QVERIFY(loaded.facade->setProperty(property.constData(), value));
+    const QString unit = row == CpuRow ? QStringLiteral(" GHz") : QStringLiteral(" GB");
+    QTRY_VERIFY(visibleTexts(item).value(1).endsWith(QStringLiteral("：") + value + unit));
+
+    QCOMPARE(visibleImageSources(item).contains(warningImage), !warning.isEmpty());
+    if (!warning.isEmpty())
+        QCOMPARE(visibleTexts(item).constLast(), warning);
+    else
+        QCOMPARE(visibleTexts(item).size(), 3);
+}
+
+void TestWindow::network_followsAvailability_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("answers")
+            << false << true << "10.0.0.5" << "8443"
+            << QStringList{"网络", "状态：良好", "客户端当前配置地址：10.0.0.5 : 8443"};
+    QTest::newRow("does not answer")
+            << false << false << "10.0.0.5" << "8443"
+            << QStringList{"网络", "客户端当前配置地址：10.0.0.5 : 8443", "故障"};
+    QTest::newRow("does not answer, English")
+            << true << false << "10.0.0.5" << "8443"
+            << QStringList{"Network", "Client current configuration address：10.0.0.5 : 8443",
+                           "malfunction"};
+    QTest::newRow("no server configured")
+            << false << false << "" << "" << QStringList{"网络", "客户端当前配置地址： : ", "故障"};
+}
+
+void TestWindow::network_followsAvailability()
+{
+    QFETCH(bool, english);
+    QFETCH(bool, available);
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    QFETCH(QStringList, texts);
+    LoadedWindow loaded(english);
+    QVERIFY(loaded.isComplete());
+    QQuickItem *item = loaded.rows.at(NetworkRow);
+
+    // Only the server object's own signal tells the window about these.
+    FakeServerInfo &server = loaded.facade->server;
+    server.setProperty("available", !available);
+    server.setProperty("ip", ip);
+    server.setProperty("port", port);
+    server.setProperty("available", available);
+
+    QTRY_COMPARE(visibleTexts(item), texts);
+    QCOMPARE(visibleImageSources(item).contains(warningImage), !available);
+}
+
+void TestWindow::disks_listEveryRow_data()
+{
+    QTest::addColumn<QList<QStringList>>("disks");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("none") << QList<QStringList>() << QStringList{"磁盘"};
+    QTest::newRow("one")
+            << QList<QStringList>{{"/dev/nvme0n1p2", "233.1", "101.9"}}
+            << QStringList{"磁盘", "/dev/nvme0n1p2", "101.9 GB / 233.1 GB"};
+    QTest::newRow("two, in order")
+            << QList<QStringList>{{"/dev/sda1", "465.8", "453.5"}, {"/dev/sdb1", "10.1", "-0.5"}}
+            << QStringList{"磁盘", "/dev/sda1", "453.5 GB / 465.8 GB", "/dev/sdb1",
+                           "-0.5 GB / 10.1 GB"};
+}
+
+void TestWindow::disks_listEveryRow()
+{
+    QFETCH(QList<QStringList>, disks);
+    QFETCH(QStringList, texts);
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+
+    loaded.facade->setDisks(disks);
+    QTRY_COMPARE(visibleTexts(loaded.rows.at(DiskRow)), texts);
+}
+
+void TestWindow::timer_refreshesEveryTwoSeconds()
+{
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+
+    // The drag area has a timer of its own.
+    QList<QObject *> timers = objectsOfClass(loaded.window, "QQmlTimer");
+    timers.removeOne(dragArea(loaded.window)->findChild<QObject *>());
+    QCOMPARE(timers.size(), 1);
+    QObject *timer = timers.constFirst();
+    QCOMPARE(timer->property("interval").toInt(), 2000);
+    QCOMPARE(timer->property("repeat").toBool(), true);
+    QCOMPARE(timer->property("triggeredOnStart").toBool(), false);
+    QCOMPARE(timer->property("running").toBool(), true);
+    QCOMPARE(loaded.facade->updateCalls, 0);
+
+    QVERIFY(QMetaObject::invokeMethod(timer, "triggered"));
+    QCOMPARE(loaded.facade->updateCalls, 1);
+}
+
+void TestWindow::closeButton_closesWindow()
+{
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+    QVERIFY(QTest::qWaitForWindowExposed(loaded.window));
+    QQuickItem *closeButton = onlyItemOfClass(loaded.window, "QQuickToolButton");
+    QVERIFY(closeButton);
+    QCOMPARE(closeButton->size(), QSizeF(34, 34));
+
+    LogCapture log;
+    QTest::mouseClick(loaded.window, Qt::LeftButton, {}, centreOf(closeButton));
+    QTRY_VERIFY(!loaded.window->isVisible());
+    QVERIFY(log.contains(QStringLiteral("close Button clicked ~!!!!")));
+}
+
+void TestWindow::drag_movesWindowFromFreeSpotsOnly_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("free spot") << "free spot" << true;
+    QTest::newRow("row text") << "row text" << true;
+    QTest::newRow("close button") << "close button" << false;
+    QTest::newRow("disk list") << "disk list" << false;
+}
+
+void TestWindow::drag_movesWindowFromFreeSpotsOnly()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, moves);
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+    QQuickWindow *window = loaded.window;
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *area = dragArea(window);
+    QVERIFY(area);
+
+    QPoint grab(20, 300);
+    if (start == QLatin1String("row text"))
+        grab = loaded.rows.at(CpuRow)->mapToScene(QPointF(70, 20)).toPoint();
+    else if (start == QLatin1String("close button"))
+        grab = centreOf(onlyItemOfClass(window, "QQuickToolButton"));
+    else if (start == QLatin1String("disk list"))
+        grab = centreOf(onlyItemOfClass(window, "QQuickListView"));
+
+    const QPoint origin = window->position();
+    const QPoint offset(30, 20);
+    QTest::mouseMove(window, grab);
+    QTest::mousePress(window, Qt::LeftButton, {}, grab);
+    QCOMPARE(area->property("pressed").toBool(), moves);
+    if (moves)
+        QTRY_VERIFY(area->property("processPositionChange").toBool());
+    QTest::mouseMove(window, grab + offset);
+    const QPoint expected = origin + (moves ? offset : QPoint());
+    QCOMPARE(window->position(), expected);
+    // The pointer stays on the screen spot it was moved to.
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grab + offset - (expected - origin));
+    QCOMPARE(window->position(), expected);
+    QVERIFY(window->isVisible());
+}
+
+void TestWindow::drag_restoresMaximisedWindowFirst()
+{
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+    QQuickWindow *window = loaded.window;
+    QQuickItem *area = dragArea(window);
+    QVERIFY(area);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->showMaximized();
+    QTRY_COMPARE(window->visibility(), QWindow::Maximized);
+    if (!QTest::qWaitFor([window] { return window->size() != QSize(740, 570); }, 1000))
+        QSKIP("This platform does not maximise windows without a window manager.");
+    const QSize maximised = window->size();
+
+    const QPoint grab(maximised.width() - 10, maximised.height() / 2);
+    QTest::mouseMove(window, grab);
+    QTest::mousePress(window, Qt::LeftButton, {}, grab);
+    QTRY_VERIFY(area->property("processPositionChange").toBool());
+    QTest::mouseMove(window, grab + QPoint(5, 5));
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QTRY_COMPARE(window->size(), QSize(740, 570));
+
+    // The grab point keeps its place relative to the restored size.
+    const QPointF scaled((grab.x() + 5) * 740.0 / maximised.width(),
+                         (grab.y() + 5) * 570.0 / maximised.height());
+    QCOMPARE(area->property("cursorX").toReal(), scaled.x());
+    QCOMPARE(area->property("cursorY").toReal(), scaled.y());
+    const QPoint restored = window->position();
+    QTRY_VERIFY(area->property("processPositionChange").toBool());
+    const QPoint pointer = scaled.toPoint() + QPoint(12, 7);
+    QTest::mouseMove(window, pointer);
+    // The window's position is whole pixels.
+    const QPointF moved = QPointF(window->position()) - QPointF(restored);
+    const QPointF expected = QPointF(pointer) - scaled;
+    QVERIFY2(qAbs(moved.x() - expected.x()) < 1 && qAbs(moved.y() - expected.y()) < 1,
+             qPrintable(QStringLiteral("moved by %1,%2").arg(moved.x()).arg(moved.y())));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, scaled.toPoint());
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"

@@ -1,0 +1,69 @@
+#include "partition_probe.h"
+
+#include "child_process.h"
+#include "process_utils.h"
+
+#include <QIODevice>
+#include <QMap>
+#include <QStringList>
+
+namespace {
+
+QString sixDigits(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// Total GB by device path, from lines "<kernel name> <bytes>".
+QMap<QString, QString> partitionSizes(const QString &lsblkOutput)
+{
+    QMap<QString, QString> sizes;
+    const QStringList lines = lsblkOutput.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() != 2)
+            continue;
+        sizes.insert(QLatin1String("/dev/") + parts.at(0),
+                     sixDigits(parts.at(1).toULongLong() / 1073741824.0));
+    }
+    return sizes;
+}
+
+// One record per line of df's 1K-block table whose file system is a known
+// partition; tmpfs, overlay and devices that lsblk names otherwise are not.
+void appendDfRecords(QIODevice &dfOutput, const QMap<QString, QString> &sizes,
+                     QList<QSharedPointer<PartitionRecord>> &records)
+{
+    dfOutput.readLine(); // the header
+    while (!dfOutput.atEnd()) {
+        QString line = QString::fromLocal8Bit(dfOutput.readLine());
+        line.remove(QLatin1Char('\n'));
+        const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() <= 5)
+            continue;
+        const auto size = sizes.constFind(columns.at(0));
+        if (size == sizes.constEnd())
+            continue;
+        QSharedPointer<PartitionRecord> record(new PartitionRecord);
+        record->devicePath = columns.at(0);
+        record->totalGb = size.value();
+        record->usedGb = sixDigits(columns.at(2).toULongLong() / 1048576.0);
+        record->usedRatio = sixDigits(columns.at(4).chopped(1).toDouble() / 100);
+        records.append(record);
+    }
+}
+
+} // namespace
+
+void getPartitionInfo(QList<QSharedPointer<PartitionRecord>> &records)
+{
+    const QMap<QString, QString> sizes = partitionSizes(
+        start(QStringLiteral("lsblk -nbl -o NAME,SIZE,MOUNTPOINT,RM"
+                             " | awk '{if(($3!=\"\")&&($4==0)){print $1,$2}}'"),
+              -1, QString()));
+
+    ChildProcess df;
+    df.start(QStringLiteral("df"), {QStringLiteral("-hk")}, QIODevice::ReadWrite);
+    df.waitForFinished(30000);
+    appendDfRecords(df, sizes, records);
+}

@@ -1,0 +1,46 @@
+#include "performance_monitor_cpu.h"
+#include "performance_monitor_cpu_p.h"
+
+#include "process_utils.h"
+
+#include <QStringList>
+#include <QThread>
+
+CpuTimes cpuTimesFrom(const QString &statLine)
+{
+    const QStringList parts = statLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    CpuTimes times;
+    if (parts.size() < 4)
+        return times;
+    times.valid = true;
+    times.busy = parts.at(1).toDouble() + parts.at(2).toDouble() + parts.at(3).toDouble();
+    for (int i = 1; i < parts.size(); ++i)
+        times.total += parts.at(i).toDouble();
+    return times;
+}
+
+CpuTimes readCpuTimes()
+{
+    return cpuTimesFrom(start(QStringLiteral("cat /proc/stat | head -n1"), -1, QString()));
+}
+
+quint32 getCpuCount()
+{
+    static quint32 count = 0;
+    if (count == 0)
+        count = start(QStringLiteral("cat /proc/cpuinfo | grep processor | wc -l"), -1, QString()).toUInt();
+    return count;
+}
+
+double getCpuUsage()
+{
+    const CpuTimes first = readCpuTimes();
+    QThread::msleep(10);
+    const CpuTimes second = readCpuTimes();
+    if (!second.valid)
+        return -1;
+    const double elapsed = second.total - first.total;
+    if (elapsed <= 0)
+        return -1;
+    return (second.busy - first.busy) / elapsed * 100;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Seams of performance_monitor_cpu.cpp: the parser of the first line of
+// /proc/stat and its reader.
+
+#include <QString>
+
+struct CpuTimes
+{
+    bool valid = false; // the line held the label and at least three figures
+    double busy = 0;    // user, nice and system
+    double total = 0;   // every figure of the line
+};
+
+CpuTimes cpuTimesFrom(const QString &statLine);
+
+// The first line of /proc/stat, as "cat" prints it.
+CpuTimes readCpuTimes();

@@ -1,0 +1,33 @@
+#include "performance_monitor_processes.h"
+#include "performance_monitor_processes_p.h"
+
+#include "child_process.h"
+#include "memory_probes.h"
+
+#include <QStringList>
+
+void appendProcessRecords(const QString &topOutput, quint64 memTotalKb,
+                          QList<QSharedPointer<ProcessRecord>> &records)
+{
+    const QStringList lines = topOutput.split(QLatin1Char('\n'));
+    for (int i = 7; i < lines.size(); ++i) {
+        const QStringList columns = lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() < 12)
+            continue;
+        auto record = QSharedPointer<ProcessRecord>::create();
+        record->pid = columns.at(0);
+        record->user = columns.at(1);
+        record->cpuPercent = columns.at(8);
+        record->memPercent = columns.at(9);
+        record->command = columns.at(11);
+        // top gives %MEM as a percentage of MemTotal.
+        record->memUsage = QString::number(memTotalKb * columns.at(9).toDouble() / 100, 'g', 6);
+        records.append(record);
+    }
+}
+
+void getProcessInfo(QList<QSharedPointer<ProcessRecord>> &records)
+{
+    const QByteArray top = programOutput(QStringLiteral("top"), {QStringLiteral("-bn"), QStringLiteral("1")}, 30000);
+    appendProcessRecords(QString::fromLocal8Bit(top), getMemTotalKb(), records);
+}
