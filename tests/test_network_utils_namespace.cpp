@@ -100,7 +100,7 @@ void TestNetworkUtilsNamespace::checksInsideNamespace()
     QCOMPARE(inside.exitCode(), 0);
 }
 
-// Inside: every check sets up the interfaces it needs.
+// Inside: the checks share three veth pairs and add the addresses they need.
 class NamespaceChecks : public QObject
 {
     Q_OBJECT
