@@ -86,7 +86,6 @@ private slots:
     void diskCounters();
     void getDiskIoInfo_data();
     void getDiskIoInfo();
-    void getDiskIoInfo_reportsDisksOfBothSamplesOnly();
     void getDiskIoInfo_takesHostileNamesLiterally();
     void netDevCounters_data();
     void netDevCounters();
@@ -205,45 +204,54 @@ void TestPerformanceMonitor::diskCounters()
 
 void TestPerformanceMonitor::getDiskIoInfo_data()
 {
-    QTest::addColumn<QString>("lsblk");
+    QTest::addColumn<QStringList>("lsblk"); // one run per sample
     QTest::addColumn<QStringList>("diskstats"); // one run of cat per disk and sample
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("disk");
     QTest::addColumn<QStringList>("texts"); // sizeGb, then the seven rates in record order
     QTest::addColumn<quint64>("readsCompleted");
 
+    const QString vmDisks = QStringLiteral("lsblk/nbd-vm-debian12.txt");
     const QString vmA = QStringLiteral("diskstats/vm-debian12-a.txt");
     const QString vmB = QStringLiteral("diskstats/vm-debian12-b.txt");
-    QTest::newRow("x86-64 vm") << "lsblk/nbd-vm-debian12.txt" << QStringList{vmA, vmA, vmB, vmB}
+    QTest::newRow("x86-64 vm") << QStringList{vmDisks} << QStringList{vmA, vmA, vmB, vmB}
                                << QStringList{"zram0", "vda"} << "vda"
                                << QStringList{"256", "583.9", "8.9496e+07", "1.52076e+07", "1.62076", "5.39711",
                                               "216400", "27000"}
                                << quint64(45847);
+    const QString armDisks = QStringLiteral("lsblk/nbd-arm64-emmc.txt");
     const QString armA = QStringLiteral("diskstats/arm64-4.4-emmc-a.txt");
     const QString armB = QStringLiteral("diskstats/arm64-4.4-emmc-b.txt");
+    const QStringList emmc = {"mmcblk0", "mmcblk0boot0", "mmcblk0boot1"};
     QTest::newRow("arm64 emmc, removable stick left out")
-        << "lsblk/nbd-arm64-emmc.txt" << QStringList{armA, armA, armA, armB, armB, armB}
-        << QStringList{"mmcblk0", "mmcblk0boot0", "mmcblk0boot1"} << "mmcblk0"
+        << QStringList{armDisks} << QStringList{armA, armA, armA, armB, armB, armB} << emmc << "mmcblk0"
         << QStringList{"14.5605", "0.6", "2457.6", "0", "2", "0", "100", "0"} << quint64(38512);
-    QTest::newRow("idle disk") << "lsblk/nbd-arm64-emmc.txt" << QStringList{armA, armA, armA, armB, armB, armB}
-                               << QStringList{"mmcblk0", "mmcblk0boot0", "mmcblk0boot1"} << "mmcblk0boot1"
-                               << QStringList{"0.00390625", "0", "0", "0", "0", "0", "0", "0"} << quint64(8);
+    QTest::newRow("idle disk") << QStringList{armDisks} << QStringList{armA, armA, armA, armB, armB, armB} << emmc
+                               << "mmcblk0boot1" << QStringList{"0.00390625", "0", "0", "0", "0", "0", "0", "0"}
+                               << quint64(8);
+    QTest::newRow("disks only in the second lsblk") << QStringList{vmDisks, armDisks} << QStringList{vmA}
+                                                    << QStringList() << "" << QStringList() << quint64(0);
+    QTest::newRow("disks without statistics") << QStringList{armDisks} << QStringList{vmA} << QStringList() << ""
+                                              << QStringList() << quint64(0);
 }
 
+// The list starts with a record of the caller's, which stays.
 void TestPerformanceMonitor::getDiskIoInfo()
 {
-    QFETCH(QString, lsblk);
+    QFETCH(QStringList, lsblk);
     QFETCH(QStringList, diskstats);
     QFETCH(QStringList, names);
     QFETCH(QString, disk);
     QFETCH(QStringList, texts);
     QFETCH(quint64, readsCompleted);
     FakeTools tools;
-    fakeRuns(tools, QStringLiteral("lsblk"), {{lsblkDisks, {lsblk}}});
+    fakeRuns(tools, QStringLiteral("lsblk"), {{lsblkDisks, lsblk}});
     fakeRuns(tools, QStringLiteral("cat"), {{QStringLiteral("/proc/diskstats"), diskstats}});
 
-    QList<QSharedPointer<DiskIoRecord>> records;
+    const auto earlier = QSharedPointer<DiskIoRecord>::create();
+    QList<QSharedPointer<DiskIoRecord>> records{earlier};
     ::getDiskIoInfo(records);
+    QCOMPARE(records.takeFirst(), earlier);
     QStringList found;
     for (const auto &record : qAsConst(records)) {
         found << record->name;
@@ -256,20 +264,6 @@ void TestPerformanceMonitor::getDiskIoInfo()
         QCOMPARE(record->readsCompleted, readsCompleted);
     }
     QCOMPARE(found, names);
-}
-
-// A disk that only the second lsblk lists, and one whose statistics line is
-// missing, give no record; the records already in the list stay.
-void TestPerformanceMonitor::getDiskIoInfo_reportsDisksOfBothSamplesOnly()
-{
-    FakeTools tools;
-    fakeRuns(tools, QStringLiteral("lsblk"),
-             {{lsblkDisks, {QStringLiteral("lsblk/nbd-vm-debian12.txt"), QStringLiteral("lsblk/nbd-arm64-emmc.txt")}}});
-    fakeRuns(tools, QStringLiteral("cat"), {{QStringLiteral("/proc/diskstats"),
-                                             {QStringLiteral("diskstats/vm-debian12-a.txt")}}});
-    QList<QSharedPointer<DiskIoRecord>> records{QSharedPointer<DiskIoRecord>::create()};
-    ::getDiskIoInfo(records);
-    QCOMPARE(records.size(), 1);
 }
 
 void TestPerformanceMonitor::getDiskIoInfo_takesHostileNamesLiterally()

@@ -57,7 +57,7 @@ private:
     QList<Result> m_results;
 };
 
-enum class Peer { Trusted, ForAnotherName, PlainText, TlsWithoutHttp2, Gone, Silent };
+enum class Peer { Trusted, TrustedOverIpv6, ForAnotherName, PlainText, TlsWithoutHttp2, Gone, Silent };
 enum class CertificateFile { Trusted, Unrelated, ForAnotherName, Missing, Empty, Directory };
 
 } // namespace
@@ -91,7 +91,7 @@ void TestTolvane::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(QSslSocket::supportsSsl());
-    m_trusted = makeTestCertificate(QStringLiteral("IP:127.0.0.1"));
+    m_trusted = makeTestCertificate(QStringLiteral("IP:127.0.0.1,IP:::1"));
     m_unrelated = makeTestCertificate(QStringLiteral("IP:127.0.0.1"));
     m_forAnotherName = makeTestCertificate(QStringLiteral("DNS:server.elsewhere.invalid"));
 }
@@ -140,6 +140,8 @@ void TestTolvane::query_answersOnItsOwnThread_data()
     const QString unreadable = QStringLiteral("cannot read the certificate file {path}");
     QTest::newRow("trusted server") << Peer::Trusted << CertificateFile::Trusted << true << true
                                     << int(Ok) << QString();
+    QTest::newRow("trusted server over IPv6") << Peer::TrustedOverIpv6 << CertificateFile::Trusted
+                                              << true << true << int(Ok) << QString();
     QTest::newRow("unrelated certificate") << Peer::Trusted << CertificateFile::Unrelated << true
                                            << false << int(Unavailable) << noTls;
     QTest::newRow("certificate for another name")
@@ -187,6 +189,9 @@ void TestTolvane::query_answersOnItsOwnThread()
     case Peer::Gone:
         server.reset(new GrpcTestServer(&m_trusted));
         break;
+    case Peer::TrustedOverIpv6:
+        server.reset(new GrpcTestServer(&m_trusted, 0, QStringLiteral("::1")));
+        break;
     case Peer::ForAnotherName:
         server.reset(new GrpcTestServer(&m_forAnotherName));
         break;
@@ -205,7 +210,9 @@ void TestTolvane::query_answersOnItsOwnThread()
 
     TolvaneWorker worker;
     ResultRecorder recorder(&worker);
-    worker.initConnection(certificatePath, QStringLiteral("127.0.0.1"), port, english);
+    const QString address =
+            peer == Peer::TrustedOverIpv6 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1");
+    worker.initConnection(certificatePath, address, port, english);
 
     // Every check is made afresh: the second answer equals the first.
     for (int round = 1; round <= 2; ++round) {

@@ -8,6 +8,8 @@
 #include <QQmlListProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
+#include <QtEndian>
 #include <QtQml>
 #include <QtTest>
 
@@ -154,6 +156,9 @@ class TestWindow : public QObject
 
 private slots:
     void initTestCase();
+    void resources_holdImagesAtTheirSizes_data();
+    void resources_holdImagesAtTheirSizes();
+    void resources_holdOneIconImageAndStyle();
     void frame_data();
     void frame();
     void rows_showFindings_data();
@@ -175,6 +180,47 @@ void TestWindow::initTestCase()
 {
     qmlRegisterType<ThemeObject>("Themes", 1, 0, "Themes");
     qmlRegisterType<FakeHexmir>("com.virtual.vdi", 1, 0, "Hexmir");
+}
+
+void TestWindow::resources_holdImagesAtTheirSizes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("window icon") << ":/image/hexmir.ico" << QSize(64, 64);
+    QTest::newRow("title-bar logo") << ":/image/hexmir.png" << QSize(64, 64);
+    QTest::newRow("close button") << ":/image/close-circle.svg" << QSize(9, 9);
+    for (const char *glyph : {"hardware_cpu", "hardware-mem", "hardware_bw", "hardware-res",
+                              "hardware-sys", "hardware-audio"})
+        QTest::newRow(glyph) << QStringLiteral(":/image/%1.png").arg(QLatin1String(glyph)) << QSize(18, 18);
+    QTest::newRow("badge default") << ":/image/discuss.png" << QSize(38, 38);
+    QTest::newRow("warning") << ":/image/warning.png" << QSize(16, 16);
+}
+
+void TestWindow::resources_holdImagesAtTheirSizes()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), size);
+    QVERIFY(image.hasAlphaChannel());
+}
+
+void TestWindow::resources_holdOneIconImageAndStyle()
+{
+    QFile icon(QStringLiteral(":/image/hexmir.ico"));
+    QVERIFY(icon.open(QIODevice::ReadOnly));
+    const QByteArray header = icon.read(22);
+    QCOMPARE(header.size(), 22);
+    // One image in the directory, 64 by 64 at 32 bits per pixel.
+    QCOMPARE(qFromLittleEndian<quint16>(header.constData() + 4), quint16(1));
+    QCOMPARE(quint8(header.at(6)), quint8(64));
+    QCOMPARE(quint8(header.at(7)), quint8(64));
+    QCOMPARE(qFromLittleEndian<quint16>(header.constData() + 12), quint16(32));
+
+    QSettings style(QStringLiteral(":/qtquickcontrols2.conf"), QSettings::IniFormat);
+    QCOMPARE(style.childGroups(), QStringList{QStringLiteral("Controls")});
+    QCOMPARE(style.value(QStringLiteral("Controls/Style")).toString(), QStringLiteral("Default"));
 }
 
 void TestWindow::frame_data()

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-GrpcTestServer::GrpcTestServer(const TestCertificate *tls, quint16 port)
+GrpcTestServer::GrpcTestServer(const TestCertificate *tls, quint16 port, const QString &address)
 {
     std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
     if (tls) {
@@ -19,7 +19,9 @@ GrpcTestServer::GrpcTestServer(const TestCertificate *tls, quint16 port)
     }
     int selectedPort = 0;
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("127.0.0.1:" + std::to_string(port), credentials, &selectedPort);
+    const QString host = address.contains(QLatin1Char(':')) ? '[' + address + ']' : address;
+    builder.AddListeningPort(host.toStdString() + ':' + std::to_string(port), credentials,
+                             &selectedPort);
     builder.RegisterCallbackGenericService(&m_service);
     m_server = builder.BuildAndStart();
     if (!m_server || selectedPort <= 0)
