@@ -78,7 +78,8 @@ void ServerInfo::readConfig()
                 onQueryServerTypeInfoResult(resp, success);
             },
             Qt::DirectConnection);
-    m_certificatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/config/grpcserver.pem");
+    m_certificatePath =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/config/grpcserver.pem");
     const bool english = Internationalization::getInstance()->isEnglish();
     // A text that is not a 16-bit number gives 0.
     worker->initConnection(m_certificatePath, m_ip, m_port.toUShort(nullptr, 10), english);

@@ -70,7 +70,8 @@ void TestInternationalization::isEnglish_followsFileThenLocale_data()
     QTest::newRow("de_DE") << none << QStringList{QStringLiteral("LANG=de_DE.UTF-8")} << QString()
                            << chinese << chinese;
     QTest::newRow("LC_ALL before LANG")
-            << none << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_ALL=zh_CN.UTF-8")}
+            << none
+            << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_ALL=zh_CN.UTF-8")}
             << QString() << chinese << chinese;
 
     QTest::newRow("English on a Chinese system")

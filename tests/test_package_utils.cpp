@@ -43,24 +43,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs in a directory of its own, so that a command the shell wrongly
-// interpreted leaves its marker file there.
-class ScratchCurrentDir
-{
-public:
-    ScratchCurrentDir()
-        : m_saved(QDir::currentPath())
-    {
-        QDir::setCurrent(m_dir.path());
-    }
-    ~ScratchCurrentDir() { QDir::setCurrent(m_saved); }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_saved;
-};
-
 } // namespace
 
 class TestPackageUtils : public QObject
@@ -68,6 +50,7 @@ class TestPackageUtils : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void descriptionWord_isFirstWordOfDescription_data();
     void descriptionWord_isFirstWordOfDescription();
     void installPath_isDirectoryOfStartScript_data();
@@ -75,7 +58,19 @@ private slots:
     void installPath_handsHostilePackageNameToDpkgLiterally();
     void uninstall_endsClientThenRunsItsScript_data();
     void uninstall_endsClientThenRunsItsScript();
+
+private:
+    QTemporaryDir m_scratch;
+    QString m_marker;
 };
+
+// The hostile names below create the file that $PWNED names when a shell
+// interprets them.
+void TestPackageUtils::initTestCase()
+{
+    m_marker = m_scratch.filePath(QStringLiteral("pwned"));
+    qputenv("PWNED", QFile::encodeName(m_marker));
+}
 
 void TestPackageUtils::descriptionWord_isFirstWordOfDescription_data()
 {
@@ -129,14 +124,13 @@ void TestPackageUtils::installPath_isDirectoryOfStartScript()
 
 void TestPackageUtils::installPath_handsHostilePackageNameToDpkgLiterally()
 {
-    ScratchCurrentDir scratch;
-    const QString received = scratch.filePath(QStringLiteral("received"));
+    const QString received = m_scratch.filePath(QStringLiteral("received"));
     // dpkg's listing splits at blanks, so a package name holds none.
     const QStringList hostile = {
-        QStringLiteral("corvelle;touch${IFS}pwned"),
-        QStringLiteral("corvelle$(touch${IFS}pwned)"),
-        QStringLiteral("corvelle`touch${IFS}pwned`"),
-        QStringLiteral("corvelle'\"';touch${IFS}pwned;'"),
+        QStringLiteral("corvelle;touch${IFS}$PWNED"),
+        QStringLiteral("corvelle$(touch${IFS}$PWNED)"),
+        QStringLiteral("corvelle`touch${IFS}$PWNED`"),
+        QStringLiteral("corvelle'\"';touch${IFS}$PWNED;'"),
     };
     for (const QString &name : hostile) {
         FakeTools tools;
@@ -148,7 +142,7 @@ void TestPackageUtils::installPath_handsHostilePackageNameToDpkgLiterally()
                      "esac");
         QCOMPARE(getCorvelleInstallPath(), QString());
         QCOMPARE(QString::fromLocal8Bit(readAll(received)), name);
-        QVERIFY2(!QFile::exists(scratch.filePath(QStringLiteral("pwned"))), qPrintable(name));
+        QVERIFY2(!QFile::exists(m_marker), qPrintable(name));
     }
 }
 
@@ -178,9 +172,10 @@ void TestPackageUtils::uninstall_endsClientThenRunsItsScript()
     QFETCH(bool, scriptPresent);
     QFETCH(QByteArray, kills);
     QFETCH(bool, scriptRuns);
-    ScratchCurrentDir scratch;
+    QTemporaryDir scratch;
     // An install root whose path the shell would split and interpret.
-    const QString root = scratch.filePath(QStringLiteral("client root;touch pwned;`touch pwned`$(touch pwned)'x'"));
+    const QString root =
+        scratch.filePath(QStringLiteral("client root;touch $PWNED;`touch $PWNED`$(touch $PWNED)'x'"));
     const QString installDir = root + QStringLiteral("/opt/") + product.toLower();
     QVERIFY(QDir().mkpath(installDir));
     const QString scriptRecord = scratch.filePath(QStringLiteral("uninstall-run"));
@@ -214,7 +209,7 @@ void TestPackageUtils::uninstall_endsClientThenRunsItsScript()
     const QString scriptPath = installDir + QStringLiteral("/uninstall.sh");
     QCOMPARE(readAll(scriptRecord), scriptRuns ? QFile::encodeName(scriptPath + " --silent\n") : QByteArray());
     QCOMPARE(log.contains(QStringLiteral("run uninstallSh : ")), scriptRuns);
-    QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("pwned"))));
+    QVERIFY(!QFile::exists(m_marker));
 }
 
 QTEST_GUILESS_MAIN(TestPackageUtils)

@@ -14,13 +14,12 @@
 
 namespace {
 
-// A fake lsb_release answering the options the probes use from a recorded
-// `lsb_release -a` of one machine.
+// A fake lsb_release answering -id with a recorded `lsb_release -id` of one
+// machine, and -d with its description line.
 QByteArray lsbReleaseOver(const QString &fixture)
 {
     const QByteArray path = QFile::encodeName(fixturePath(fixture));
     return "case \"$1\" in\n"
-           "-id) exec /bin/grep -E '^(Distributor ID|Description):' '" + path + "';;\n"
            "-d) exec /bin/grep '^Description:' '" + path + "';;\n"
            "*) exec /bin/cat '" + path + "';;\n"
            "esac";
@@ -31,6 +30,24 @@ void writeFile(const QString &path, const QByteArray &contents)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(contents);
+}
+
+// The path of `name` in `dir`, a file holding `contents` unless that is null.
+QString fileHolding(const QTemporaryDir &dir, const QString &name, const QByteArray &contents)
+{
+    const QString path = dir.filePath(name);
+    if (!contents.isNull())
+        writeFile(path, contents);
+    return path;
+}
+
+// `tool` prints the fixture, or exists and fails when there is none.
+void fakePrintingOrFailing(FakeTools &tools, const QString &tool, const QString &fixture)
+{
+    if (fixture.isEmpty())
+        tools.failing(tool);
+    else
+        tools.printFixture(tool, fixture);
 }
 
 } // namespace
@@ -73,10 +90,7 @@ void TestSystemUtils::freeMemory_readsColumnsOfFree()
     QFETCH(quint32, total);
     QFETCH(quint32, available);
     FakeTools tools;
-    if (fixture.isEmpty())
-        tools.failing(QStringLiteral("free"));
-    else
-        tools.printFixture(QStringLiteral("free"), fixture);
+    fakePrintingOrFailing(tools, QStringLiteral("free"), fixture);
     QCOMPARE(getFreeMemTotal(), total);
     QCOMPARE(getFreeMemAvailable(), available);
 }
@@ -152,8 +166,8 @@ void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile_data()
     QTest::addColumn<bool>("uos");
     QTest::addColumn<bool>("mirtane");
     QTest::addColumn<QString>("osName");
-    const QString debian = QStringLiteral("lsb_release/debian12-vm.txt");
-    const QString ubuntu = QStringLiteral("lsb_release/ubuntu1804-terminal.txt");
+    const QString debian = QStringLiteral("lsb_release/debian-12.txt");
+    const QString ubuntu = QStringLiteral("lsb_release/ubuntu-18.04.txt");
     const QString root = QStringLiteral("whoami/root.txt");
     const QString mirtaneUser = QStringLiteral("whoami/mirtane.txt");
     QTest::newRow("debian, root") << debian << root << false << false << false
@@ -181,14 +195,10 @@ void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile()
         tools.failing(QStringLiteral("lsb_release"));
     else
         tools.script(QStringLiteral("lsb_release"), lsbReleaseOver(lsbRelease));
-    if (whoami.isEmpty())
-        tools.failing(QStringLiteral("whoami"));
-    else
-        tools.printFixture(QStringLiteral("whoami"), whoami);
+    fakePrintingOrFailing(tools, QStringLiteral("whoami"), whoami);
     QTemporaryDir dir;
-    const QString versionPath = dir.filePath(QStringLiteral("mirtane-version"));
-    if (versionFile)
-        writeFile(versionPath, "2.3.1\n");
+    const QString versionPath = fileHolding(dir, QStringLiteral("mirtane-version"),
+                                            versionFile ? QByteArray("2.3.1\n") : QByteArray());
 
     QCOMPARE(isUos(), uos);
     LogCapture log;
@@ -213,10 +223,7 @@ void TestSystemUtils::getArch_returnsArchOutput()
     QFETCH(QString, fixture);
     QFETCH(QString, arch);
     FakeTools tools;
-    if (fixture.isEmpty())
-        tools.failing(QStringLiteral("arch"));
-    else
-        tools.printFixture(QStringLiteral("arch"), fixture);
+    fakePrintingOrFailing(tools, QStringLiteral("arch"), fixture);
     QCOMPARE(getArch(), arch);
 }
 
@@ -241,11 +248,8 @@ void TestSystemUtils::getClientProductName_keepsKnownClientsOnly()
     QFETCH(QByteArray, config);
     QFETCH(QString, productName);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("config.ini"));
-    if (!config.isNull())
-        writeFile(path, config);
     LogCapture log;
-    QCOMPARE(getClientProductNameFor(path), productName);
+    QCOMPARE(getClientProductNameFor(fileHolding(dir, QStringLiteral("config.ini"), config)), productName);
     QVERIFY(log.contains(QStringLiteral("[ getClientProductName ] product name is  \"")));
 }
 
@@ -278,10 +282,7 @@ void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly()
     QFETCH(QByteArray, osType);
     QFETCH(QString, prefix);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("os-type"));
-    if (!osType.isNull())
-        writeFile(path, osType);
-    QCOMPARE(sudoPrefixFor(path), prefix);
+    QCOMPARE(sudoPrefixFor(fileHolding(dir, QStringLiteral("os-type"), osType)), prefix);
 }
 
 void TestSystemUtils::waitWithEvents_runsEventsForTheWholeTime()

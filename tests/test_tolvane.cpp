@@ -57,7 +57,15 @@ private:
     QList<Result> m_results;
 };
 
-enum class Peer { Trusted, TrustedOverIpv6, ForAnotherName, PlainText, TlsWithoutHttp2, Gone, Silent };
+enum class Peer {
+    Trusted,
+    TrustedOverIpv6,
+    ForAnotherName,
+    PlainText,
+    TlsWithoutHttp2,
+    Gone,
+    Silent
+};
 enum class CertificateFile { Trusted, Unrelated, ForAnotherName, Missing, Empty, Directory };
 
 } // namespace

@@ -47,7 +47,8 @@ bool queryServerType(const TolvaneConnection &connection, const std::atomic<bool
     // gRPC takes an empty root set to mean the system's roots.
     if (!pem.contains("-----BEGIN CERTIFICATE-----")) {
         return fail(response, grpc::StatusCode::FAILED_PRECONDITION,
-                    english ? QStringLiteral("the certificate file %1 holds no certificate").arg(path)
+                    english ? QStringLiteral("the certificate file %1 holds no certificate")
+                                      .arg(path)
                             : QStringLiteral("证书文件 %1 中没有证书").arg(path));
     }
 
@@ -75,7 +76,9 @@ bool queryServerType(const TolvaneConnection &connection, const std::atomic<bool
         if (left.count() <= 0) {
             const qint64 ms = serverTypeQueryDeadline.count();
             return fail(response, grpc::StatusCode::DEADLINE_EXCEEDED,
-                        english ? QStringLiteral("no answer from %1 within %2 ms").arg(where).arg(ms)
+                        english ? QStringLiteral("no answer from %1 within %2 ms")
+                                          .arg(where)
+                                          .arg(ms)
                                 : QStringLiteral("%1 在 %2 毫秒内没有应答").arg(where).arg(ms));
         }
         if (cancelled)
