@@ -5,7 +5,7 @@
 
 extern "C" const char *__asan_default_options()
 {
-    return "fast_unwind_on_malloc=0";
+    return "fast_unwind_on_malloc=0:malloc_context_size=8";
 }
 
 extern "C" const char *__lsan_default_suppressions()
