@@ -1,4 +1,5 @@
 #include "file_utils.h"
+#include "test_files.h"
 #include "log_capture.h"
 
 #include <QDir>
@@ -9,19 +10,7 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Creates the entries below `dir`: a name ending in "/" is a directory, one
 // holding " -> " a symbolic link to the text after the arrow, any other a file
@@ -173,9 +162,9 @@ void TestFileUtils::copyDirectory_copiesVisibleTreeKeepingExistingFiles()
     // One line for each directory created: the destination and its four subdirectories.
     QCOMPARE(log.lines().count(QStringLiteral("[ copyDirectory ]  dir_dst not exist.")), existing ? 4 : 5);
     QCOMPARE(filesBelow(dst), visibleSourceFiles);
-    QCOMPARE(readAll(dst + QStringLiteral("/a.txt")), existing ? QByteArray("keep") : QByteArray("src/a.txt"));
+    QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), existing ? QByteArray("keep") : QByteArray("src/a.txt"));
     QVERIFY(!QFileInfo(dst + QStringLiteral("/link-to-a")).isSymLink());
-    QCOMPARE(readAll(dst + QStringLiteral("/link-to-a")), QByteArray("src/a.txt"));
+    QCOMPARE(readFile(dst + QStringLiteral("/link-to-a")), QByteArray("src/a.txt"));
     QVERIFY(QFileInfo(dst + QStringLiteral("/empty")).isDir());
     QVERIFY(!QFileInfo::exists(dst + QStringLiteral("/.hidden")));
     QVERIFY(!QFileInfo::exists(dst + QStringLiteral("/B/loop")));

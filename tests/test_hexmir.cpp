@@ -3,6 +3,7 @@
 #include "hexmir.h"
 #include "hexmir_p.h"
 #include "partition_probe.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -139,15 +140,10 @@ void TestHexmir::osText()
     QTemporaryDir dir;
     const QString versionPath = dir.filePath(QStringLiteral("mirtane-version"));
     const QString productPath = dir.filePath(QStringLiteral("config.ini"));
-    if (mirtane) {
-        QFile version(versionPath);
-        QVERIFY(version.open(QIODevice::WriteOnly));
-    }
-    if (!productFile.isEmpty()) {
-        QFile product(productPath);
-        QVERIFY(product.open(QIODevice::WriteOnly));
-        product.write(productFile);
-    }
+    if (mirtane)
+        writeFile(versionPath, QByteArray());
+    if (!productFile.isEmpty())
+        writeFile(productPath, productFile);
     QTEST(::osText(versionPath, productPath), "expected");
 }
 

@@ -5,6 +5,7 @@
 // addresses and loopback are used, and nothing leaves the namespace.
 
 #include "fake_tools.h"
+#include "test_files.h"
 #include "log_capture.h"
 #include "network_utils.h"
 #include "process_utils.h"
@@ -48,11 +49,6 @@ QByteArray quoted(const QString &value)
     return QFile::encodeName(shellWord(value));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -230,7 +226,7 @@ void NamespaceChecks::getNetConfigs_handsHostileNamesToNmcliLiterally()
     getNetConfigs(configs);
 
     QCOMPARE(configs.size(), devices.size());
-    const QStringList queries = QString::fromUtf8(readAll(received)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList queries = QString::fromUtf8(readFile(received)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &device : devices)
         QVERIFY2(queries.contains(QStringLiteral("device show|") + device), qPrintable(device));
     const QStringList connectionQueries = queries.filter(QStringLiteral("con show|"));

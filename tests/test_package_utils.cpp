@@ -1,4 +1,5 @@
 #include "fake_tools.h"
+#include "test_files.h"
 #include "log_capture.h"
 #include "package_utils.h"
 #include "shell_word.h"
@@ -37,11 +38,6 @@ QByteArray fakeDpkg(const QString &listing, const QString &root = QString())
           "exit 2";
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -141,7 +137,7 @@ void TestPackageUtils::installPath_handsHostilePackageNameToDpkgLiterally()
                      "*) printf '%s' \"$3\" > " + quoted(received) + ";;\n"
                      "esac");
         QCOMPARE(getCorvelleInstallPath(), QString());
-        QCOMPARE(QString::fromLocal8Bit(readAll(received)), name);
+        QCOMPARE(QString::fromLocal8Bit(readFile(received)), name);
         QVERIFY2(!QFile::exists(m_marker), qPrintable(name));
     }
 }
@@ -205,9 +201,9 @@ void TestPackageUtils::uninstall_endsClientThenRunsItsScript()
     else
         uninstallPelloran();
 
-    QCOMPARE(readAll(killRecord), kills);
+    QCOMPARE(readFile(killRecord), kills);
     const QString scriptPath = installDir + QStringLiteral("/uninstall.sh");
-    QCOMPARE(readAll(scriptRecord), scriptRuns ? QFile::encodeName(scriptPath + " --silent\n") : QByteArray());
+    QCOMPARE(readFile(scriptRecord), scriptRuns ? QFile::encodeName(scriptPath + " --silent\n") : QByteArray());
     QCOMPARE(log.contains(QStringLiteral("run uninstallSh : ")), scriptRuns);
     QVERIFY(!QFile::exists(m_marker));
 }

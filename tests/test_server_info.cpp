@@ -1,4 +1,5 @@
 #include "grpc_test_server.h"
+#include "test_files.h"
 #include "log_capture.h"
 #include "server_info.h"
 #include "server_info_p.h"
@@ -35,15 +36,6 @@ QString certificatePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/config/grpcserver.pem");
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(content) != content.size()) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-}
 
 // The settings file as the desktop client writes it; a null text removes it.
 // QSettings reads a file again only when its size or time changed, and two

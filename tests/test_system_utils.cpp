@@ -1,4 +1,5 @@
 #include "fake_tools.h"
+#include "test_files.h"
 #include "log_capture.h"
 #include "system_utils.h"
 #include "system_utils_p.h"
@@ -25,12 +26,6 @@ QByteArray lsbReleaseOver(const QString &fixture)
            "esac";
 }
 
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
 
 // The path of `name` in `dir`, a file holding `contents` unless that is null.
 QString fileHolding(const QTemporaryDir &dir, const QString &name, const QByteArray &contents)

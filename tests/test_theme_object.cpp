@@ -1,5 +1,6 @@
 #include "custom_img.h"
 #include "custom_img_p.h"
+#include "test_files.h"
 #include "theme_object.h"
 
 #include <QColor>
@@ -27,13 +28,6 @@ QVariant otherValue(const QMetaProperty &property)
     default:
         return QVariant();
     }
-}
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
 } // namespace
@@ -160,7 +154,7 @@ void TestThemeObject::customImages()
     QFETCH(QString, expected);
     QTemporaryDir root;
     for (const QString &file : present)
-        touch(root.filePath(file));
+        writeFile(root.filePath(file), QByteArray());
 
     const QUrl url = customImageFrom(name, root.filePath(QStringLiteral("app")),
                                      root.filePath(QStringLiteral("userdata")));

@@ -113,9 +113,6 @@ void killProcessByName(const QString &processName)
 
 int getProcessCount(const QString &processName)
 {
-    const QString cmd = QStringLiteral("ps aux | grep -i %1 | grep -v grep | awk '{print $6}'")
-                            .arg(shellWord(processName));
-    const QString output = start(cmd, -1, QString());
-    // No matching process prints nothing: that is no process, not one.
-    return output.isEmpty() ? 0 : output.split(QLatin1Char('\n')).size();
+    // One resident size per matching process: the same query, counted.
+    return getProcessRssList(processName).size();
 }
