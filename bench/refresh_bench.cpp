@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false;*.warning=false");
 
     if (argc >= 3 && (qstrcmp(argv[1], startupMode) == 0 || qstrcmp(argv[1], soakMode) == 0))
         return runWindow(argc, argv, argv[1], QByteArray(argv[2]).toInt());
