@@ -1,6 +1,7 @@
 // The schema files that the program registers, read back through reflection
-// from the generated pool and compared with their transcription in
-// data/common_schema.txt.
+// from the generated pool and compared with their transcription under data/.
+
+#include "client/client_stream.pb.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
@@ -10,24 +11,30 @@
 
 #include <fstream>
 #include <map>
+#include <vector>
 
 namespace {
 
 using namespace google::protobuf;
 
-std::map<std::string, std::string> expectedFiles()
+// The data files are read one after the other as one text, so that one schema
+// file's transcription may run on over several of them.
+std::map<std::string, std::string> expectedFiles(const std::vector<std::string> &dataFiles)
 {
     std::map<std::string, std::string> files;
-    std::ifstream data(HALVEX_PROTO_TEST_DATA "/common_schema.txt");
-    std::string line;
     std::string *current = nullptr;
-    while (std::getline(data, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line.rfind("file ", 0) == 0)
-            current = &files[line.substr(5)];
-        if (current)
-            *current += line + '\n';
+    for (const std::string &dataFile : dataFiles) {
+        std::ifstream data(HALVEX_PROTO_TEST_DATA "/" + dataFile);
+        EXPECT_TRUE(data.is_open()) << dataFile;
+        std::string line;
+        while (std::getline(data, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (line.rfind("file ", 0) == 0)
+                current = &files[line.substr(5)];
+            if (current)
+                *current += line + '\n';
+        }
     }
     return files;
 }
@@ -162,16 +169,51 @@ std::string describeFile(const FileDescriptor *file)
     return out;
 }
 
-TEST(Schema, registeredFilesMatchTheirTranscription)
+void expectRegisteredAsTranscribed(const std::map<std::string, std::string> &expected)
 {
-    const std::map<std::string, std::string> expected = expectedFiles();
-    ASSERT_EQ(expected.size(), 5u);
     for (const auto &[name, transcription] : expected) {
         SCOPED_TRACE(name);
         const FileDescriptor *file = DescriptorPool::generated_pool()->FindFileByName(name);
         ASSERT_TRUE(file);
         EXPECT_EQ(describeFile(file), transcription);
     }
+}
+
+TEST(Schema, registeredFilesMatchTheirTranscription)
+{
+    const std::map<std::string, std::string> expected = expectedFiles({ "common_schema.txt" });
+    ASSERT_EQ(expected.size(), 5u);
+    expectRegisteredAsTranscribed(expected);
+}
+
+// One part per group of declarations, in the order of the schema file.
+TEST(Schema, clientCoreMatchesItsTranscription)
+{
+    const std::map<std::string, std::string> expected = expectedFiles(
+            { "client_core/00-file.txt", "client_core/10-group1.txt",
+              "client_core/20-group2.txt", "client_core/30-service.txt" });
+    ASSERT_EQ(expected.size(), 1u);
+    expectRegisteredAsTranscribed(expected);
+}
+
+TEST(Schema, gatewayAndClientStreamMatchTheirTranscription)
+{
+    const std::map<std::string, std::string> expected =
+            expectedFiles({ "gateway_schema.txt", "client_stream_schema.txt" });
+    ASSERT_EQ(expected.size(), 2u);
+    expectRegisteredAsTranscribed(expected);
+}
+
+// No field is typed with these identifiers, so only the generated check
+// tells a peer's number from one of them.
+TEST(Schema, clientMessageIdsAreExactlyTheDeclaredOnes)
+{
+    for (const int declared : { 0, 20000, 25005, 26005 })
+        EXPECT_TRUE(client::ClientMsgID_IsValid(declared)) << declared;
+    for (const int undeclared : { 1, 19999, 20001, 25000, 26006, -1, -20000 })
+        EXPECT_FALSE(client::ClientMsgID_IsValid(undeclared)) << undeclared;
+    EXPECT_EQ(client::ClientMsgID_descriptor()->full_name(), "client.ClientMsgID");
+    EXPECT_EQ(client::ClientMsgID_Name(client::REQ_HALDOR_LOG_OFF), "REQ_HALDOR_LOG_OFF");
 }
 
 } // namespace

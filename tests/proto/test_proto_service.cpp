@@ -2,66 +2,14 @@
 // channel to a server on 127.0.0.1.
 
 #include "common/common_core.grpc.pb.h"
+#include "service_test_support.h"
 
-#include <grpcpp/generic/async_generic_service.h>
-#include <grpcpp/generic/generic_stub.h>
-#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 
 namespace {
-
-// Answers every path that no registered service routes with NOT_FOUND and the
-// path, which tells an unrouted call from a method left unimplemented.
-class UnroutedPaths : public grpc::CallbackGenericService
-{
-public:
-    grpc::ServerGenericBidiReactor *CreateReactor(grpc::GenericCallbackServerContext *context) override
-    {
-        class Refusal : public grpc::ServerGenericBidiReactor
-        {
-        public:
-            explicit Refusal(const std::string &path)
-            {
-                Finish(grpc::Status(grpc::StatusCode::NOT_FOUND, path));
-            }
-            void OnDone() override { delete this; }
-        };
-        return new Refusal(context->method());
-    }
-};
-
-class LocalServer
-{
-public:
-    explicit LocalServer(grpc::Service *service)
-    {
-        grpc::ServerBuilder builder;
-        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
-        builder.RegisterService(service);
-        builder.RegisterCallbackGenericService(&m_unrouted);
-        m_server = builder.BuildAndStart();
-        m_channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(m_port),
-                                        grpc::InsecureChannelCredentials());
-    }
-    ~LocalServer()
-    {
-        if (m_server)
-            m_server->Shutdown();
-    }
-
-    bool isRunning() const { return m_server && m_port > 0; }
-    std::shared_ptr<grpc::Channel> channel() const { return m_channel; }
-
-private:
-    UnroutedPaths m_unrouted;
-    int m_port = 0;
-    std::unique_ptr<grpc::Server> m_server;
-    std::shared_ptr<grpc::Channel> m_channel;
-};
 
 class AnsweringService final : public common::CommonCore::Service
 {
@@ -85,32 +33,6 @@ public:
     std::atomic<int> isUseGatewayCalls { 0 };
     std::atomic<int> queryGatewayInfoCalls { 0 };
 };
-
-// Only a failing call ever waits this long.
-void limit(grpc::ClientContext *context)
-{
-    context->set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
-}
-
-void expectUnimplemented(const grpc::Status &status)
-{
-    EXPECT_EQ(status.error_code(), grpc::StatusCode::UNIMPLEMENTED);
-    EXPECT_EQ(status.error_message(), "");
-    EXPECT_EQ(status.error_details(), "");
-}
-
-grpc::Status callPath(const std::shared_ptr<grpc::Channel> &channel, const std::string &path)
-{
-    grpc::TemplatedGenericStub<google::protobuf::Empty, google::protobuf::Empty> stub(channel);
-    grpc::ClientContext context;
-    limit(&context);
-    google::protobuf::Empty request;
-    google::protobuf::Empty response;
-    std::promise<grpc::Status> done;
-    stub.UnaryCall(&context, path, grpc::StubOptions(), &request, &response,
-                   [&done](grpc::Status status) { done.set_value(status); });
-    return done.get_future().get();
-}
 
 TEST(CommonCoreService, bareBaseAnswersUnimplementedAndLeavesTheResponse)
 {
@@ -204,15 +126,10 @@ TEST(CommonCoreService, pathInAnotherCaseReachesNoMethod)
     LocalServer server(&service);
     ASSERT_TRUE(server.isRunning());
 
-    for (const std::string path : { "/common.CommonCore/IsUseGateway",
-                                    "/common.commoncore/isUseGateway",
-                                    "/Common.CommonCore/queryGatewayInfo",
-                                    "/common.CommonCore/querygatewayinfo" }) {
-        SCOPED_TRACE(path);
-        const grpc::Status status = callPath(server.channel(), path);
-        EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND);
-        EXPECT_EQ(status.error_message(), path);
-    }
+    expectUnrouted(server.channel(), { "/common.CommonCore/IsUseGateway",
+                                       "/common.commoncore/isUseGateway",
+                                       "/Common.CommonCore/queryGatewayInfo",
+                                       "/common.CommonCore/querygatewayinfo" });
     EXPECT_EQ(service.isUseGatewayCalls, 0);
     EXPECT_EQ(service.queryGatewayInfoCalls, 0);
 

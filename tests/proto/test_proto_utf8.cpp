@@ -1,7 +1,7 @@
 // Text fields must hold UTF-8: a bad one fails the parse of the whole message
 // and is only logged when written; bytes fields take anything.
 
-#include "proto_test_support.h"
+#include "utf8_cases.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/message_differencer.h>
@@ -15,12 +15,6 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
 const std::string kBadText = "\xFF";
-
-struct Utf8Case : NamedCase {
-    const char *type;
-    const char *path;    // field names from the message down to the text, dotted
-    const char *checkAs; // the name in the log; empty for a bytes field
-};
 
 // Walks the dotted path through the message, adding list elements and map
 // entries on the way, and puts the text into the last field.
@@ -58,10 +52,6 @@ int linesNaming(const ProtobufLogCapture &log, const std::string &fieldName,
     }
     return count;
 }
-
-class Utf8Rule : public testing::TestWithParam<Utf8Case>
-{
-};
 
 TEST_P(Utf8Rule, badTextIsWrittenWithALogAndRefusedOnParse)
 {
@@ -117,10 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                 Utf8Case { "netStrategyInList", "common_message.NetStrategyResp", "net.ipArea",
                            "common_message.NetStrategyInfo.ipArea" }),
         CaseName());
-
-class BytesFields : public testing::TestWithParam<Utf8Case>
-{
-};
 
 TEST_P(BytesFields, takeAnyBytesWithoutALog)
 {

@@ -1,27 +1,13 @@
 // The wire form of the common schema's messages: exact bytes written, and
 // what parsing keeps, replaces, merges or refuses.
 
-#include "proto_test_support.h"
+#include "wire_cases.h"
 
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
-#include <optional>
-
 namespace {
-
-const std::string kMinusOne = "FF FF FF FF FF FF FF FF FF 01";
-
-struct ByteExample : NamedCase {
-    const char *type;
-    const char *fields; // text format
-    std::string bytes;  // hex
-};
-
-class ByteExamples : public testing::TestWithParam<ByteExample>
-{
-};
 
 TEST_P(ByteExamples, serialisesToTheBytesAndParsesBack)
 {
@@ -198,16 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "macIp { key: 'b' value: '2' } macIp { key: 'a' value: '1' }",
                               "0A 06 0A 01 61 12 01 31 0A 06 0A 01 62 12 01 32" }),
         CaseName());
-
-struct ParseCase : NamedCase {
-    const char *type;
-    std::string input;                // hex
-    std::optional<std::string> again; // hex written after parsing; none: the parse fails
-};
-
-class ParseCases : public testing::TestWithParam<ParseCase>
-{
-};
 
 TEST_P(ParseCases, parsesAndWritesAgain)
 {
