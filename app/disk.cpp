@@ -14,6 +14,15 @@ Disk::Disk(const Disk &other)
 {
 }
 
+Disk &Disk::operator=(const Disk &other)
+{
+    m_partition = other.m_partition;
+    m_capability = other.m_capability;
+    m_usecapability = other.m_usecapability;
+    m_ratio = other.m_ratio;
+    return *this;
+}
+
 QString Disk::availablecapability() const
 {
     return QString::number(m_capability.toDouble() - m_usecapability.toDouble(), 'f', 1);

@@ -17,8 +17,11 @@ class Disk : public QObject
 
 public:
     explicit Disk(QObject *parent = nullptr);
-    // Copies the four texts only; the copy has no parent, name or connections.
+    // Copy and assignment take the four texts only: the copy has no parent,
+    // name or connections, and an assigned row keeps its own. The facade
+    // keeps its rows by value in a QList, which needs both.
     Disk(const Disk &other);
+    Disk &operator=(const Disk &other);
 
     QString partition() const { return m_partition; }
     QString capability() const { return m_capability; }

@@ -21,7 +21,7 @@ private slots:
     void numberTexts();
     void diskRows_data();
     void diskRows();
-    void diskRowCopyKeepsTextsOnly();
+    void diskRowCopyAndAssignmentKeepTextsOnly();
     void osText_data();
     void osText();
     void update_refreshesRowsAndAnnouncesOnce();
@@ -98,7 +98,7 @@ void TestHexmir::diskRows()
     QTEST(row.availablecapability(), "available");
 }
 
-void TestHexmir::diskRowCopyKeepsTextsOnly()
+void TestHexmir::diskRowCopyAndAssignmentKeepTextsOnly()
 {
     QObject parent;
     Disk row(&parent);
@@ -116,6 +116,14 @@ void TestHexmir::diskRowCopyKeepsTextsOnly()
     QCOMPARE(copy.usecapability(), row.usecapability());
     QCOMPARE(copy.ratio(), row.ratio());
     QCOMPARE(copy.availablecapability(), QStringLiteral("14.5"));
+
+    Disk assigned;
+    assigned.setObjectName(QStringLiteral("other"));
+    assigned = row;
+    QCOMPARE(assigned.objectName(), QStringLiteral("other"));
+    QCOMPARE(assigned.parent(), nullptr);
+    QCOMPARE(assigned.partition(), row.partition());
+    QCOMPARE(assigned.availablecapability(), QStringLiteral("14.5"));
 }
 
 void TestHexmir::osText_data()
