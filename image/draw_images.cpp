@@ -153,7 +153,7 @@ void drawLogo(QPainter &p)
     p.drawEllipse(lens, 10, 10);
 }
 
-struct ImageSpec
+struct ImageRecipe
 {
     const char *fileName;
     int size;
@@ -161,16 +161,16 @@ struct ImageSpec
     void (*draw)(QPainter &);
 };
 
-bool drawImage(const QDir &outDir, const ImageSpec &spec)
+bool drawImage(const QDir &outDir, const ImageRecipe &recipe)
 {
-    QImage image(spec.size, spec.size, QImage::Format_ARGB32);
+    QImage image(recipe.size, recipe.size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        spec.draw(painter);
+        recipe.draw(painter);
     }
-    return image.save(outDir.filePath(QString::fromLatin1(spec.fileName)), spec.format);
+    return image.save(outDir.filePath(QString::fromLatin1(recipe.fileName)), recipe.format);
 }
 
 } // namespace
@@ -189,7 +189,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const ImageSpec images[] = {
+    const ImageRecipe images[] = {
         {"hexmir.ico", 64, "ico", drawLogo},
         {"hexmir.png", 64, "png", drawLogo},
         {"hardware_cpu.png", 18, "png", drawCpu},
@@ -201,9 +201,9 @@ int main(int argc, char *argv[])
         {"discuss.png", 38, "png", drawSpeechBubble},
         {"warning.png", 16, "png", drawWarning},
     };
-    for (const ImageSpec &spec : images) {
-        if (!drawImage(outDir, spec)) {
-            err << "cannot write " << spec.fileName << '\n';
+    for (const ImageRecipe &recipe : images) {
+        if (!drawImage(outDir, recipe)) {
+            err << "cannot write " << recipe.fileName << '\n';
             return 1;
         }
     }
