@@ -32,6 +32,15 @@ void fillDiskRow(Disk &row, const PartitionRecord &record)
     row.setRatio(QString::number(record.usedRatio.toDouble(), 'f', 1));
 }
 
+QString osInfoText(const OsInfo &info)
+{
+    // One pass over the template: a release name may itself hold "%2".
+    return QStringLiteral("%1 %2.%3.%4 build %5")
+        .arg(QString::fromStdString(info.full_name), QString::number(info.major),
+             QString::number(info.minor), QString::number(info.patch),
+             QString::number(info.build));
+}
+
 QString osText(const QString &mirtaneVersionPath, const QString &productFilePath)
 {
     if (QFileInfo::exists(mirtaneVersionPath)) {
@@ -44,13 +53,7 @@ QString osText(const QString &mirtaneVersionPath, const QString &productFilePath
                    : QStringLiteral("Mirtane");
     }
     qDebug() << "mirtane-version DO NOT exists";
-    const OsInfo info = os_info();
-    return QStringLiteral("%1 %2.%3.%4 build %5")
-        .arg(QString::fromStdString(info.full_name))
-        .arg(info.major)
-        .arg(info.minor)
-        .arg(info.patch)
-        .arg(info.build);
+    return osInfoText(os_info());
 }
 
 Hexmir::Hexmir(QObject *parent)

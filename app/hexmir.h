@@ -9,8 +9,8 @@
 #include <QString>
 
 // The one object through which the inspection window reads its findings.
-// Memory and disks are measured at each update(); the CPU frequency and the
-// operating-system name are measured again on every read.
+// The memory texts and the disk rows are renewed at each update(); the CPU
+// frequency and the operating-system name are measured again on every read.
 class Hexmir : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "fake_tools.h"
 #include "hexmir.h"
 #include "hexmir_p.h"
+#include "os_info.h"
 #include "partition_probe.h"
 #include "test_files.h"
 
@@ -50,6 +51,11 @@ void TestHexmir::numberTexts_data()
     QTest::newRow("no frequency") << frequencyText(0) << "0.0";
     QTest::newRow("just under 2.3 GHz") << frequencyText(2249999999ULL) << "2.2";
     QTest::newRow("largest figure, in single precision") << frequencyText(~0ULL) << "18446743552.0";
+    QTest::newRow("system from its release record")
+        << osInfoText(OsInfo{"example", "Example OS 2.1", 2, 1, 0, 5}) << "Example OS 2.1 2.1.0 build 5";
+    QTest::newRow("system name holding a place marker")
+        << osInfoText(OsInfo{"odd", "Odd %2 OS", 1, 2, 3, 4}) << "Odd %2 OS 1.2.3 build 4";
+    QTest::newRow("no release information") << osInfoText(OsInfo()) << " 0.0.0 build 0";
 }
 
 void TestHexmir::numberTexts()

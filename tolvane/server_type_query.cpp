@@ -77,9 +77,9 @@ bool queryServerType(const TolvaneConnection &connection, const std::atomic<bool
             const qint64 ms = serverTypeQueryDeadline.count();
             return fail(response, grpc::StatusCode::DEADLINE_EXCEEDED,
                         english ? QStringLiteral("no answer from %1 within %2 ms")
-                                          .arg(where)
-                                          .arg(ms)
-                                : QStringLiteral("%1 在 %2 毫秒内没有应答").arg(where).arg(ms));
+                                          .arg(where, QString::number(ms))
+                                : QStringLiteral("%1 在 %2 毫秒内没有应答")
+                                          .arg(where, QString::number(ms)));
         }
         if (cancelled)
             return fail(response, grpc::StatusCode::CANCELLED, QString());
