@@ -59,6 +59,7 @@ CacheInfo cpu_cache_in(const std::string &directory)
         cache.size = cache_size_from(size);
     if (std::ifstream lineSize(directory + "coherency_line_size"); lineSize)
         cache.line_size = number_from(lineSize);
+    // The kernel names the file "ways_of_associativity"; there is no "associativity".
     if (std::ifstream ways(directory + "ways_of_associativity"); ways)
         cache.associativity = static_cast<std::uint8_t>(number_from(ways) & 0xFF);
     if (std::ifstream type(directory + "type"); type)

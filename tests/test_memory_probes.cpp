@@ -174,7 +174,14 @@ void TestMemoryProbes::getMemoryAvailableRatio_dividesKernelFigures()
     QFETCH(double, expected);
     FakeTools tools;
     printOrFail(tools, QStringLiteral("cat"), meminfo);
+    LogCapture log;
     QCOMPARE(getMemoryAvailableRatio(), expected);
+    for (const char *field : {"MemTotal", "MemAvailable"}) {
+        const QString cmd = QStringLiteral("cmd = \"cat /proc/meminfo | grep %1 | awk -F':' '{print $2}'"
+                                           " | awk -F' ' '{print $1}'\"")
+                                .arg(QLatin1String(field));
+        QVERIFY2(log.contains(cmd), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    }
 }
 
 void TestMemoryProbes::getMemTotalKb_keepsFirstNonZeroFigure()

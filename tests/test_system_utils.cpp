@@ -10,8 +10,12 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,7 @@ private slots:
     void sudoPrefix_isEmptyOnDuvOnly_data();
     void sudoPrefix_isEmptyOnDuvOnly();
     void waitWithEvents_runsEventsForTheWholeTime();
+    void waitWithEvents_neverReturnsEarly();
 };
 
 void TestSystemUtils::freeMemory_readsColumnsOfFree_data()
@@ -293,6 +298,29 @@ void TestSystemUtils::waitWithEvents_runsEventsForTheWholeTime()
     waitWithEvents(1);
     QVERIFY(timer.elapsed() >= 1000);
     QVERIFY(delivered);
+}
+
+void TestSystemUtils::waitWithEvents_neverReturnsEarly()
+{
+    // From two seconds on Qt picks coarse timers by default, which round the
+    // wait to a grid that depends on the moment it begins, up to 5 % early.
+    // Waits begun at ten moments spread over 270 ms meet that rounding.
+    std::vector<qint64> elapsed(10, 0);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (std::size_t i = 0; i < elapsed.size(); ++i) {
+        threads.emplace_back(QThread::create([&elapsed, i] {
+            QThread::msleep(30 * i);
+            QElapsedTimer timer;
+            timer.start();
+            waitWithEvents(2);
+            elapsed[i] = timer.elapsed();
+        }));
+        threads.back()->start();
+    }
+    for (const std::unique_ptr<QThread> &thread : threads)
+        QVERIFY(thread->wait(10000));
+    for (qint64 ms : elapsed)
+        QVERIFY2(ms >= 2000, qPrintable(QStringLiteral("returned after %1 ms").arg(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestSystemUtils)

@@ -2,7 +2,6 @@
 #include "memory_probes_p.h"
 
 #include "process_utils.h"
-#include "shell_word.h"
 #include "system_utils.h"
 
 #include <QDebug>
@@ -30,17 +29,17 @@ double oneDecimal(double value)
 }
 
 // A field of /proc/meminfo in kB; 0 when it is missing or no number.
-quint64 kernelMemoryKb(const QString &field)
+quint64 kernelMemoryKb(const char *field)
 {
     const QString cmd = QStringLiteral("cat /proc/meminfo | grep %1 | awk -F':' '{print $2}'"
                                        " | awk -F' ' '{print $1}'")
-                            .arg(shellWord(field));
+                            .arg(QLatin1String(field));
     return start(cmd, -1, QString()).toULongLong();
 }
 
 double kernelMemoryTotalGb()
 {
-    return oneDecimal(kernelMemoryKb(QStringLiteral("MemTotal")) / 1048576.0);
+    return oneDecimal(kernelMemoryKb("MemTotal") / 1048576.0);
 }
 
 double moduleMemoryTotalGb()
@@ -95,8 +94,8 @@ double getMemoryTotal()
 
 double getMemoryAvailableRatio()
 {
-    const quint64 total = kernelMemoryKb(QStringLiteral("MemTotal"));
-    const quint64 available = kernelMemoryKb(QStringLiteral("MemAvailable"));
+    const quint64 total = kernelMemoryKb("MemTotal");
+    const quint64 available = kernelMemoryKb("MemAvailable");
     return total == 0 ? 0 : double(available) / double(total);
 }
 
@@ -104,6 +103,6 @@ quint64 getMemTotalKb()
 {
     static quint64 cached = 0;
     if (cached == 0)
-        cached = kernelMemoryKb(QStringLiteral("MemTotal"));
+        cached = kernelMemoryKb("MemTotal");
     return cached;
 }

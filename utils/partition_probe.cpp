@@ -1,6 +1,7 @@
 #include "partition_probe.h"
 
 #include "child_process.h"
+#include "figure_text.h"
 #include "process_utils.h"
 
 #include <QIODevice>
@@ -8,11 +9,6 @@
 #include <QStringList>
 
 namespace {
-
-QString sixDigits(double value)
-{
-    return QString::number(value, 'g', 6);
-}
 
 // Total GB by device path, from lines "<kernel name> <bytes>".
 QMap<QString, QString> partitionSizes(const QString &lsblkOutput)

@@ -1,6 +1,7 @@
 #include "performance_monitor_disks.h"
 #include "performance_monitor_disks_p.h"
 
+#include "figure_text.h"
 #include "process_utils.h"
 #include "shell_word.h"
 
@@ -20,10 +21,6 @@ struct WholeDisk
     quint64 bytes = 0;
 };
 
-QString sixDigits(double value)
-{
-    return QString::number(value, 'g', 6);
-}
 
 QList<WholeDisk> wholeDisks()
 {

@@ -2,6 +2,7 @@
 #include "performance_monitor_network_p.h"
 
 #include "child_process.h"
+#include "figure_text.h"
 
 #include <QDebug>
 #include <QMap>
@@ -19,7 +20,7 @@ QList<NetDevCounters> sampleNetDev()
 QString megabytesPerSecond(quint64 first, quint64 second)
 {
     // Bytes over the 10 ms between the samples, in MB per second.
-    return QString::number(double(second - first) / 1048576 / 10 * 1000, 'g', 6);
+    return sixDigits(double(second - first) / 1048576 / 10 * 1000);
 }
 
 QString describe(const QNetworkInterface &interface)

@@ -2,6 +2,7 @@
 #include "performance_monitor_processes_p.h"
 
 #include "child_process.h"
+#include "figure_text.h"
 #include "memory_probes.h"
 
 #include <QStringList>
@@ -21,7 +22,7 @@ void appendProcessRecords(const QString &topOutput, quint64 memTotalKb,
         record->memPercent = columns.at(9);
         record->command = columns.at(11);
         // top gives %MEM as a percentage of MemTotal.
-        record->memUsage = QString::number(memTotalKb * columns.at(9).toDouble() / 100, 'g', 6);
+        record->memUsage = sixDigits(memTotalKb * columns.at(9).toDouble() / 100);
         records.append(record);
     }
 }

@@ -145,6 +145,7 @@ void waitWithEvents(int seconds)
     if (seconds <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    // A coarse timer, Qt's default from two seconds on, may fire up to 5 % early.
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }

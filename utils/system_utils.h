@@ -30,7 +30,7 @@ QString getArch();
 QString getClientProductName();
 
 // "sudo " for commands that need root, or nothing on a terminal whose
-// "/etc/os-type" names "DUV" (there the program already runs as root).
+// "/etc/os-type" names "DUV".
 QString sudoPrefix();
 
 // Returns after `seconds`, letting the calling thread's events run meanwhile.
