@@ -101,10 +101,10 @@ void TestProcessUtils::processQueries_countMatchingLines_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("running");
-    QTest::newRow("no process") << "vdserver" << 0 << false;
-    QTest::newRow("one process") << "vdagent" << 1 << true;
-    QTest::newRow("three processes") << "vdclient" << 3 << true;
-    QTest::newRow("count ignores case") << "VDCLIENT" << 3 << false;
+    QTest::newRow("no process") << "Haldor" << 0 << false;
+    QTest::newRow("one process") << "Pelloran" << 1 << true;
+    QTest::newRow("three processes") << "Corvelle" << 3 << true;
+    QTest::newRow("only the count ignores case") << "CORVELLE" << 3 << false;
 }
 
 void TestProcessUtils::processQueries_countMatchingLines()
@@ -114,8 +114,8 @@ void TestProcessUtils::processQueries_countMatchingLines()
     QFETCH(bool, running);
     FakeTools tools;
     tools.script(QStringLiteral("ps"),
-                 "case \"$1\" in -ef) exec /bin/cat '" HALVEX_FIXTURES "/ps/ef.txt';;"
-                 " *) exec /bin/cat '" HALVEX_FIXTURES "/ps/aux.txt';; esac");
+                 "case \"$1\" in -ef) exec /bin/cat '" HALVEX_FIXTURES "/ps/ef-clients.txt';;"
+                 " *) exec /bin/cat '" HALVEX_FIXTURES "/ps/aux-clients.txt';; esac");
     QCOMPARE(getProcessCount(name), count);
     QCOMPARE(isProcessRunningOnLinux(name), running);
 }
@@ -125,8 +125,7 @@ void TestProcessUtils::processQueries_takeHostileNamesLiterally()
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("pwned"));
     FakeTools tools;
-    // The fake ps records the pattern grep received, to prove it arrived whole.
-    tools.script(QStringLiteral("ps"), "exec /bin/cat '" HALVEX_FIXTURES "/ps/aux.txt'");
+    tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/aux-clients.txt"));
     const QStringList hostile = {
         QStringLiteral("a'; touch %1; echo '").arg(marker),
         QStringLiteral("$(touch %1)").arg(marker),
@@ -145,8 +144,8 @@ void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kills");
-    QTest::newRow("not running") << "vdserver" << 0;
-    QTest::newRow("cannot be killed") << "vdclient" << 10;
+    QTest::newRow("not running") << "Haldor" << 0;
+    QTest::newRow("cannot be killed") << "Corvelle" << 10;
 }
 
 void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen()
@@ -156,9 +155,9 @@ void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen()
     QTemporaryDir dir;
     const QByteArray killLog = QFile::encodeName(dir.filePath(QStringLiteral("kills")));
     FakeTools tools;
-    tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/ef.txt"));
+    tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/ef-clients.txt"));
     tools.passThrough(QStringLiteral("sudo"));
-    tools.script(QStringLiteral("pidof"), "echo 4090 4091 4092");
+    tools.script(QStringLiteral("pidof"), "echo 11409 11410 11411");
     tools.script(QStringLiteral("kill"), "echo \"$@\" >> '" + killLog + "'");
 
     killProcessByName(name);
@@ -167,7 +166,7 @@ void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen()
     const QByteArray recorded = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     QCOMPARE(recorded.count('\n'), kills);
     if (kills > 0)
-        QVERIFY(recorded.startsWith("-9 4090 4091 4092\n"));
+        QVERIFY(recorded.startsWith("-9 11409 11410 11411\n"));
 }
 
 void TestProcessUtils::mySystem_logsRawWaitStatus()
