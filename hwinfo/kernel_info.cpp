@@ -1,7 +1,8 @@
 #include "kernel_info.h"
 #include "kernel_info_p.h"
 
-#include <cstdlib>
+#include "version_numbers.h"
+
 #include <cstring>
 
 #include <sys/utsname.h>
@@ -14,12 +15,7 @@ KernelInfo kernel_info_of(const char *systemName, const char *release)
     else if (std::strcmp(systemName, "Darwin") == 0)
         kernel.kind = KernelKind::darwin;
 
-    // Numbers are separated by any one character: 5.4.0-42-generic gives 5, 4, 0, 42.
-    std::uint32_t *const numbers[] = {&kernel.major, &kernel.minor, &kernel.patch, &kernel.build};
-    char *end = nullptr;
-    *numbers[0] = static_cast<std::uint32_t>(std::strtoul(release, &end, 10));
-    for (std::size_t next = 1; next < 4 && *end != '\0'; ++next)
-        *numbers[next] = static_cast<std::uint32_t>(std::strtoul(end + 1, &end, 10));
+    read_version_numbers(release, '\0', {&kernel.major, &kernel.minor, &kernel.patch, &kernel.build});
     return kernel;
 }
 

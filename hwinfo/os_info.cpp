@@ -1,7 +1,8 @@
 #include "os_info.h"
 #include "os_info_p.h"
 
-#include <cstdlib>
+#include "version_numbers.h"
+
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -33,35 +34,13 @@ std::string value_of(const std::string &line)
     return equals == std::string::npos ? line : line.substr(equals + 1);
 }
 
-// Reads the next version number at `text` and moves `text` past it.
-std::uint32_t next_number(const char *&text)
-{
-    char *end = nullptr;
-    const unsigned long number = std::strtoul(text, &end, 10);
-    text = end;
-    return static_cast<std::uint32_t>(number);
-}
-
-// Up to four numbers, each followed by one separating character, until the
-// text ends or reaches `closing`.
-void read_version(const char *text, char closing, OsInfo &info)
-{
-    std::uint32_t *const numbers[] = {&info.major, &info.minor, &info.patch, &info.build};
-    for (std::uint32_t *number : numbers) {
-        *number = next_number(text);
-        if (*text == '\0' || *text == closing)
-            break;
-        ++text;
-    }
-}
-
 // "18.04" or "\"7.6.1810\"": the closing quote ends the version.
 void read_os_release_version(const std::string &value, OsInfo &info)
 {
     const char *text = value.c_str();
     if (*text == '"')
         ++text;
-    read_version(text, '"', info);
+    read_version_numbers(text, '"', {&info.major, &info.minor, &info.patch, &info.build});
 }
 
 // Between the line's first double quote and its last character, which closes
@@ -102,7 +81,8 @@ OsInfo os_info_from_lsb_release(std::istream &file)
     OsInfo info;
     read_keys(file, {{"DISTRIB_ID", [&](const std::string &line) { info.name = value_of(line); }},
                      {"DISTRIB_RELEASE", [&](const std::string &line) {
-                          read_version(value_of(line).c_str(), '\0', info);
+                          read_version_numbers(value_of(line).c_str(), '\0',
+                                               {&info.major, &info.minor, &info.patch, &info.build});
                       }},
                      {"DISTRIB_DESCRIPTION", [&](const std::string &line) {
                           info.full_name = quoted_description(line);

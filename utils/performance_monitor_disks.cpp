@@ -21,7 +21,6 @@ struct WholeDisk
     quint64 bytes = 0;
 };
 
-
 QList<WholeDisk> wholeDisks()
 {
     const QString output = start(QStringLiteral("lsblk -nbd -o NAME,SIZE,RM | awk '{if($3==0){print $1,$2}}'"),

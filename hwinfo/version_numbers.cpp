@@ -1,0 +1,15 @@
+#include "version_numbers.h"
+
+#include <cstdlib>
+
+void read_version_numbers(const char *text, char closing, std::uint32_t *const (&numbers)[4])
+{
+    for (std::uint32_t *number : numbers) {
+        char *end = nullptr;
+        *number = static_cast<std::uint32_t>(std::strtoul(text, &end, 10));
+        text = end;
+        if (*text == '\0' || *text == closing)
+            break;
+        ++text;
+    }
+}
