@@ -2,17 +2,45 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QVector>
 
 namespace {
 
+struct Message
+{
+    QtMsgType type;
+    QString text;
+};
+
 QMutex mutex;
-QStringList captured;
+QVector<Message> captured;
 QtMessageHandler previous = nullptr;
 
-void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+void capture(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     QMutexLocker lock(&mutex);
-    captured.append(message);
+    captured.append({type, message});
+}
+
+// Every captured text, or those of the one level `only` points to.
+QStringList texts(const QtMsgType *only)
+{
+    QMutexLocker lock(&mutex);
+    QStringList result;
+    for (const Message &message : qAsConst(captured)) {
+        if (!only || message.type == *only)
+            result.append(message.text);
+    }
+    return result;
+}
+
+bool anyContains(const QStringList &lines, const QString &text)
+{
+    for (const QString &line : lines) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -30,18 +58,22 @@ LogCapture::~LogCapture()
 
 QStringList LogCapture::lines() const
 {
-    QMutexLocker lock(&mutex);
-    return captured;
+    return texts(nullptr);
+}
+
+QStringList LogCapture::lines(QtMsgType type) const
+{
+    return texts(&type);
 }
 
 bool LogCapture::contains(const QString &text) const
 {
-    const QStringList all = lines();
-    for (const QString &line : all) {
-        if (line.contains(text))
-            return true;
-    }
-    return false;
+    return anyContains(lines(), text);
+}
+
+bool LogCapture::contains(QtMsgType type, const QString &text) const
+{
+    return anyContains(lines(type), text);
 }
 
 void LogCapture::clear()
