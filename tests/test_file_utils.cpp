@@ -54,21 +54,34 @@ const QStringList visibleSourceFiles = {QStringLiteral("a.txt"), QStringLiteral(
                                         QStringLiteral("B/C/c.txt"), QStringLiteral("link-to-a"),
                                         QStringLiteral("outside/o.txt")};
 
+// Makes `path` the current directory while it lives.
+class CurrentDir
+{
+public:
+    explicit CurrentDir(const QString &path)
+        : m_saved(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentDir() { QDir::setCurrent(m_saved); }
+
+private:
+    QString m_saved;
+};
+
 // Runs in a directory of its own: on Linux the Windows driver paths are
 // names relative to the current directory.
 class ScratchCurrentDir
 {
 public:
     ScratchCurrentDir()
-        : m_saved(QDir::currentPath())
+        : m_current(m_dir.path())
     {
-        QDir::setCurrent(m_dir.path());
     }
-    ~ScratchCurrentDir() { QDir::setCurrent(m_saved); }
 
 private:
     QTemporaryDir m_dir;
-    QString m_saved;
+    CurrentDir m_current;
 };
 
 } // namespace
@@ -86,6 +99,8 @@ private slots:
     void copyDirectory_refusesDestinationInsideSource_data();
     void copyDirectory_refusesDestinationInsideSource();
     void copyDirectory_doesNotCopyDestinationIntoItselfThroughLink();
+    void copyDirectory_resolvesAnyDestination_data();
+    void copyDirectory_resolvesAnyDestination();
     void delFilesInDir_deletesFilesKeepsDirectories();
     void delFilesInDir_refusesEmptyOrMissingPath_data();
     void delFilesInDir_refusesEmptyOrMissingPath();
@@ -134,7 +149,8 @@ void TestFileUtils::collectFiles_listsEveryVisibleFileOnce()
     for (const QString &file : qAsConst(files))
         relative.append(QDir(src).relativeFilePath(file));
     QCOMPARE(relative, visibleSourceFiles);
-    QVERIFY(log.contains(QStringLiteral("[ collectFiles ] skips a link back to an enclosing directory:")));
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[ collectFiles ] skips a link back to an enclosing directory:")));
 }
 
 void TestFileUtils::copyDirectory_copiesVisibleTreeKeepingExistingFiles_data()
@@ -160,7 +176,7 @@ void TestFileUtils::copyDirectory_copiesVisibleTreeKeepingExistingFiles()
     copyDirectory(root.filePath(QStringLiteral("src")), root.filePath(destination));
 
     // One line for each directory created: the destination and its four subdirectories.
-    QCOMPARE(log.lines().count(QStringLiteral("[ copyDirectory ]  dir_dst not exist.")), existing ? 4 : 5);
+    QCOMPARE(log.lines(QtInfoMsg).count(QStringLiteral("[ copyDirectory ]  dir_dst not exist.")), existing ? 4 : 5);
     QCOMPARE(filesBelow(dst), visibleSourceFiles);
     QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), existing ? QByteArray("keep") : QByteArray("src/a.txt"));
     QVERIFY(!QFileInfo(dst + QStringLiteral("/link-to-a")).isSymLink());
@@ -189,7 +205,7 @@ void TestFileUtils::copyDirectory_refusesDestinationInsideSource()
     LogCapture log;
     copyDirectory(src, root.filePath(destination));
 
-    QVERIFY(log.contains(QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied:")));
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied:")));
     QCOMPARE(filesBelow(src), visibleSourceFiles);
     QVERIFY(!QFileInfo::exists(src + QStringLiteral("/B/copy")));
 }
@@ -203,7 +219,39 @@ void TestFileUtils::copyDirectory_doesNotCopyDestinationIntoItselfThroughLink()
     copyDirectory(root.filePath(QStringLiteral("src")), root.filePath(QStringLiteral("dst")));
     QCOMPARE(filesBelow(root.filePath(QStringLiteral("dst"))),
              (QStringList{QStringLiteral("a.txt"), QStringLiteral("d.txt")}));
-    QVERIFY(log.contains(QStringLiteral("dir_dst lies inside dir_src, not copied:")));
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("dir_dst lies inside dir_src, not copied:")));
+}
+
+void TestFileUtils::copyDirectory_resolvesAnyDestination_data()
+{
+    QTest::addColumn<QString>("workDir");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QStringList>("filesAfter");
+    const QString source = QStringLiteral("src/file.txt");
+    QTest::newRow("empty, inside the source") << "src" << "" << QStringList{source};
+    QTest::newRow("empty, elsewhere") << "work" << "" << QStringList{source, QStringLiteral("work/file.txt")};
+    QTest::newRow("\".\" inside the source") << "src/deep" << "." << QStringList{source};
+    QTest::newRow("\"..\" into the source") << "src/deep/er" << ".." << QStringList{source};
+    QTest::newRow("relative") << "" << "copy" << QStringList{QStringLiteral("copy/file.txt"), source};
+    QTest::newRow("through a dangling link") << "" << "dangling/copy" << QStringList{source};
+    QTest::newRow("far below \"/\"") << "" << QStringLiteral("/d").repeated(50000) << QStringList{source};
+}
+
+// Whatever names the destination, the copy ends: it lands where the name
+// points, or nowhere when that lies inside the source or cannot be created.
+void TestFileUtils::copyDirectory_resolvesAnyDestination()
+{
+    QFETCH(QString, workDir);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, filesAfter);
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/file.txt"), QStringLiteral("src/deep/er/"),
+                         QStringLiteral("work/"), QStringLiteral("dangling -> missing")});
+    {
+        CurrentDir current(root.filePath(workDir));
+        copyDirectory(root.filePath(QStringLiteral("src")), destination);
+    }
+    QCOMPARE(filesBelow(root.path()), filesAfter);
 }
 
 void TestFileUtils::delFilesInDir_deletesFilesKeepsDirectories()
@@ -238,6 +286,7 @@ void TestFileUtils::delFilesInDir_refusesEmptyOrMissingPath()
     LogCapture log;
     QVERIFY(!delFilesInDir(path.isEmpty() ? path : root.filePath(path)));
     QCOMPARE(log.lines(), QStringList{message});
+    QCOMPARE(log.lines(QtCriticalMsg), log.lines());
 }
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()
@@ -249,6 +298,7 @@ void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()
     QCOMPARE(log.lines(), (QStringList{prefix + QStringLiteral("ombrafilter.sys\"  not exist."),
                                        prefix + QStringLiteral("ombrahub.sys\"  not exist."),
                                        prefix + QStringLiteral("ombrastub.sys\"  not exist.")}));
+    QCOMPARE(log.lines(QtDebugMsg), log.lines());
 }
 
 // On Linux the Windows paths name entries of the current directory whose
@@ -271,9 +321,10 @@ void TestFileUtils::removeUsbDriveFiles_removesDriversAndTheirPackages()
     QVERIFY(QFileInfo::exists(drivers + QStringLiteral("other.sys")));
     QCOMPARE(QDir(repository).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("Ombrahub.inf_x86"), QStringLiteral("other.inf_amd64")}));
-    QVERIFY(log.contains(QStringLiteral("Remove  \"C:\\\\Windows\\\\System32\\\\drivers\\\\ombrahub.sys\"  success.")));
-    QCOMPARE(log.lines().filter(QStringLiteral("Remove path: ")).size(), 3);
-    QCOMPARE(log.lines().filter(QStringLiteral(" not exist.")).size(), 2);
+    QVERIFY(log.contains(QtDebugMsg,
+                         QStringLiteral("Remove  \"C:\\\\Windows\\\\System32\\\\drivers\\\\ombrahub.sys\"  success.")));
+    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("Remove path: ")).size(), 3);
+    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral(" not exist.")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestFileUtils)

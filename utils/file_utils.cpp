@@ -15,14 +15,17 @@ namespace {
 
 // `path` with the links of its existing part resolved and its missing tail
 // kept as written, so that a destination not yet created can be compared too.
+// The walk goes down from "/" and stops at the first missing name: it ends
+// after at most as many steps as the path has names, however it is written.
 QString resolvedPath(const QString &path)
 {
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList missing;
-    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
-        missing.prepend(QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).path();
-    }
+    const QStringList names = QDir::cleanPath(QDir::current().absoluteFilePath(path))
+                                  .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString existing = QStringLiteral("/");
+    int present = 0;
+    while (present < names.size() && QFileInfo::exists(QDir(existing).filePath(names.at(present))))
+        existing = QDir(existing).filePath(names.at(present++));
+    const QStringList missing = names.mid(present);
     return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + QLatin1Char('/')
                            + missing.join(QLatin1Char('/')));
 }
@@ -93,7 +96,9 @@ bool dirIsEmpty(const QString &dirPath)
 
 void copyDirectory(const QString &srcDir, const QString &dstDir)
 {
-    copyTree(srcDir, dstDir, {});
+    // An empty destination names the current directory, as it does for QDir;
+    // with the separator appended it would name "/" instead.
+    copyTree(srcDir, dstDir.isEmpty() ? QStringLiteral(".") : dstDir, {});
 }
 
 void collectFiles(const QString &dirPath, QStringList &files)
