@@ -5,13 +5,19 @@
 #include "process_utils.h"
 #include "shell_word.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QSysInfo>
+#include <QThread>
 #include <QTimer>
+
+#include <chrono>
+#include <limits>
 
 namespace {
 
@@ -142,10 +148,25 @@ QString sudoPrefix()
 
 void waitWithEvents(int seconds)
 {
-    if (seconds <= 0)
+    const QDeadlineTimer deadline(std::chrono::seconds(qMax(seconds, 0)), Qt::PreciseTimer);
+    // A thread without an event dispatcher (a program without an application
+    // object) has no events to run, and its timers would never fire.
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        while (!deadline.hasExpired())
+            QThread::usleep(static_cast<unsigned long>((deadline.remainingTimeNSecs() + 999) / 1000));
         return;
-    QEventLoop loop;
-    // A coarse timer, Qt's default from two seconds on, may fire up to 5 % early.
-    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    }
+    // The dispatcher itself rather than an event loop: an application that is
+    // quitting ends every event loop early, and the wait must not end with it.
+    // A precise alarm wakes it at the deadline; a coarse one, Qt's default from
+    // two seconds on, may fire up to 5 % early.
+    QTimer alarm;
+    alarm.setSingleShot(true);
+    alarm.setTimerType(Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        alarm.start(static_cast<int>(qMin<qint64>((deadline.remainingTimeNSecs() + 999999) / 1000000,
+                                                  std::numeric_limits<int>::max())));
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }

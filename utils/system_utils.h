@@ -33,5 +33,6 @@ QString getClientProductName();
 // "/etc/os-type" names "DUV".
 QString sudoPrefix();
 
-// Returns after `seconds`, letting the calling thread's events run meanwhile.
+// Returns after `seconds`, letting the calling thread's events run meanwhile
+// when it has an event dispatcher, and sleeping when it has none.
 void waitWithEvents(int seconds);
