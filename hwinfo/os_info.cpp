@@ -35,7 +35,7 @@ std::string value_of(const std::string &line)
 }
 
 // "18.04" or "\"7.6.1810\"": the closing quote ends the version.
-void read_os_release_version(const std::string &value, OsInfo &info)
+void read_version(const std::string &value, OsInfo &info)
 {
     const char *text = value.c_str();
     if (*text == '"')
@@ -43,14 +43,13 @@ void read_os_release_version(const std::string &value, OsInfo &info)
     read_version_numbers(text, '"', {&info.major, &info.minor, &info.patch, &info.build});
 }
 
-// Between the line's first double quote and its last character, which closes
-// the quotation.
-std::string quoted_description(const std::string &line)
+// The value as written, without its quotes when it has them.
+std::string unquoted(const std::string &value)
 {
-    const std::size_t quote = line.find('"');
-    const std::size_t begin = quote == std::string::npos ? 0 : quote + 1;
-    const std::size_t end = line.empty() ? 0 : line.size() - 1;
-    return begin < end ? line.substr(begin, end - begin) : std::string();
+    std::string text = value;
+    if (!text.empty() && text.front() == '"')
+        strip_quotes(text);
+    return text;
 }
 
 } // namespace
@@ -69,7 +68,7 @@ OsInfo os_info_from_os_release(std::istream &file)
     read_keys(file, {{"NAME", [&](const std::string &line) { info.name = value_of(line); }},
                      {"PRETTY_NAME", [&](const std::string &line) { info.full_name = value_of(line); }},
                      {"VERSION_ID", [&](const std::string &line) {
-                          read_os_release_version(value_of(line), info);
+                          read_version(value_of(line), info);
                       }}});
     strip_quotes(info.name);
     strip_quotes(info.full_name);
@@ -81,11 +80,10 @@ OsInfo os_info_from_lsb_release(std::istream &file)
     OsInfo info;
     read_keys(file, {{"DISTRIB_ID", [&](const std::string &line) { info.name = value_of(line); }},
                      {"DISTRIB_RELEASE", [&](const std::string &line) {
-                          read_version_numbers(value_of(line).c_str(), '\0',
-                                               {&info.major, &info.minor, &info.patch, &info.build});
+                          read_version(value_of(line), info);
                       }},
                      {"DISTRIB_DESCRIPTION", [&](const std::string &line) {
-                          info.full_name = quoted_description(line);
+                          info.full_name = unquoted(value_of(line));
                       }}});
     return info;
 }

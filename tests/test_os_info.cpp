@@ -85,6 +85,8 @@ void TestOsInfo::osRelease_parsesKeysAndVersion_data()
     QTest::newRow("NAME_SUFFIX begins with NAME") << "NAME=\"Alpha\"\nNAME_SUFFIX=\"Beta\""
                                                   << "Beta||0.0.0.0";
     QTest::newRow("later line replaces") << "PRETTY_NAME=\"One\"\nPRETTY_NAME=Two" << "|Two|0.0.0.0";
+    QTest::newRow("later version replaces all numbers") << "VERSION_ID=\"7.6.1810\"\nVERSION_ID=\"8\""
+                                                         << "||8.0.0.0";
     QTest::newRow("one quote only") << "NAME=\"" << "||0.0.0.0";
 }
 
@@ -101,10 +103,11 @@ void TestOsInfo::lsbRelease_parsesKeysAndVersion_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("one number") << "DISTRIB_RELEASE=20\nDISTRIB_CODENAME=x" << "||20.0.0.0";
-    QTest::newRow("quoted release") << "DISTRIB_RELEASE=\"18.04\"" << "||0.18.4.0";
+    QTest::newRow("quoted release") << "DISTRIB_RELEASE=\"18.04\"" << "||18.4.0.0";
+    QTest::newRow("later release replaces all numbers") << "DISTRIB_RELEASE=18.04.1\nDISTRIB_RELEASE=20"
+                                                         << "||20.0.0.0";
     QTest::newRow("name kept as written") << "DISTRIB_ID=\"Uos\"" << "\"Uos\"||0.0.0.0";
-    QTest::newRow("description without quotes")
-        << "DISTRIB_DESCRIPTION=Deepin 20" << "|DISTRIB_DESCRIPTION=Deepin 2|0.0.0.0";
+    QTest::newRow("description without quotes") << "DISTRIB_DESCRIPTION=Deepin 20" << "|Deepin 20|0.0.0.0";
     QTest::newRow("description of one closing quote") << "DISTRIB_DESCRIPTION=\"" << "||0.0.0.0";
 }
 
