@@ -107,11 +107,11 @@ void TestMemoryProbes::measureMemoryTotal_choosesPathAndFallsBack()
     LogCapture log;
 
     QCOMPARE(measureMemoryTotal(onArm), expected);
-    QVERIFY(log.contains(QStringLiteral("cmd = \"lsb_release -id\"")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("cmd = \"lsb_release -id\"")));
     if (moduleLog.isEmpty())
         QVERIFY(!log.contains(QStringLiteral("dmidecode")));
     else
-        QVERIFY2(log.contains(QStringLiteral("[ getMemoryTotal ] ") + moduleLog),
+        QVERIFY2(log.contains(QtDebugMsg, QStringLiteral("[ getMemoryTotal ] ") + moduleLog),
                  qPrintable(log.lines().join(QLatin1Char('\n'))));
 }
 
@@ -180,7 +180,7 @@ void TestMemoryProbes::getMemoryAvailableRatio_dividesKernelFigures()
         const QString cmd = QStringLiteral("cmd = \"cat /proc/meminfo | grep %1 | awk -F':' '{print $2}'"
                                            " | awk -F' ' '{print $1}'\"")
                                 .arg(QLatin1String(field));
-        QVERIFY2(log.contains(cmd), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        QVERIFY2(log.contains(QtDebugMsg, cmd), qPrintable(log.lines().join(QLatin1Char('\n'))));
     }
 }
 

@@ -51,6 +51,7 @@ void TestNetworkUtilsAddress::checkIp_acceptsDottedQuadsOnly()
     QCOMPARE(validIpOrEmpty(ip), valid ? ip : QString());
     const QStringList expectedLines = warning.isEmpty() ? QStringList() : QStringList{warning, warning};
     QCOMPARE(log.lines(), expectedLines);
+    QCOMPARE(log.lines(QtWarningMsg), log.lines());
 }
 
 void TestNetworkUtilsAddress::checkMAC_acceptsColonPairsButNotZero_data()
@@ -78,6 +79,7 @@ void TestNetworkUtilsAddress::checkMAC_acceptsColonPairsButNotZero()
     LogCapture log;
     QCOMPARE(checkMAC(mac), valid);
     QCOMPARE(log.lines(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(log.lines(QtWarningMsg), log.lines());
 }
 
 void TestNetworkUtilsAddress::maskToPrefixLength_checksEachOctet_data()
@@ -145,6 +147,7 @@ void TestNetworkUtilsAddress::filterInvalidVpnMac_replacesEmptyOrVpnAdapterMac()
     QCOMPARE(filterInvalidVpnMac(mac, macs), hostMac);
     QCOMPARE(log.lines(), QStringList{QStringLiteral("[ filterInvalidVpnMac ] mac(IN) = \"%1\" , hostMac(OUT) = \"%2\"")
                                           .arg(mac, hostMac)});
+    QCOMPARE(log.lines(QtDebugMsg), log.lines());
 }
 
 void TestNetworkUtilsAddress::matches_ignoresCaseOfNamesOnly_data()
@@ -205,6 +208,7 @@ void TestNetworkUtilsAddress::print_logsAddressesInOneLine()
                  "[ print ] \"ip =192.0.2.10, mask =255.255.255.0, addition_ip =198.51.100.7, "
                  "addition_mask =255.255.255.128, addition_ip =203.0.113.9, addition_mask =255.255.255.192, "
                  "gateway =192.0.2.1, dns1 =192.0.2.53, dns2 =\"")});
+    QCOMPARE(log.lines(QtDebugMsg), log.lines());
 }
 
 QTEST_GUILESS_MAIN(TestNetworkUtilsAddress)

@@ -267,39 +267,42 @@ void NamespaceChecks::getHostIp_choosesLocalAddressForServer_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("logLine");
+    QTest::addColumn<int>("logLevel");
     const QString first = QStringLiteral("192.0.2.10");
     const QString firstMac = QStringLiteral("02:00:00:00:0A:01");
     const QString second = QStringLiteral("198.51.100.20");
     const QString secondMac = QStringLiteral("02:00:00:00:0B:01");
     const QString defaultLine = QStringLiteral("[ getHostIp ] Return default ip");
     QTest::newRow("no address") << int(NoInterface) << "198.51.100.1" << int(NoPort) << int(FullCall)
-                                << false << "" << "" << "[ getHostIp ] Get local ip failed";
+                                << false << "" << "" << "[ getHostIp ] Get local ip failed" << int(QtCriticalMsg);
     QTest::newRow("one address") << int(OneAddress) << "198.51.100.1" << int(NoPort) << int(FullCall)
-                                 << true << first << firstMac << "[ getHostIp ] Only got one ip";
+                                 << true << first << firstMac << "[ getHostIp ] Only got one ip" << int(QtInfoMsg);
     QTest::newRow("server in second subnet")
         << int(TwoAddresses) << "198.51.100.1" << int(NoPort) << int(FullCall) << true << second
-        << secondMac << "[ getHostIp ] InSubnet, ip = \"198.51.100.20\"";
-    QTest::newRow("server in no subnet") << int(TwoAddresses) << "203.0.113.5" << int(NoPort)
-                                         << int(FullCall) << true << first << firstMac << defaultLine;
+        << secondMac << "[ getHostIp ] InSubnet, ip = \"198.51.100.20\"" << int(QtDebugMsg);
+    QTest::newRow("server in no subnet") << int(TwoAddresses) << "203.0.113.5" << int(NoPort) << int(FullCall)
+                                         << true << first << firstMac << defaultLine << int(QtInfoMsg);
     QTest::newRow("no server") << int(TwoAddresses) << "" << int(ListeningPort) << int(FullCall) << true
-                               << first << firstMac << defaultLine;
-    QTest::newRow("host name never in a subnet") << int(TwoAddresses) << "localhost" << int(NoPort)
-                                                 << int(FullCall) << true << first << firstMac << defaultLine;
+                               << first << firstMac << defaultLine << int(QtInfoMsg);
+    QTest::newRow("host name never in a subnet")
+        << int(TwoAddresses) << "localhost" << int(NoPort) << int(FullCall) << true << first << firstMac
+        << defaultLine << int(QtInfoMsg);
     QTest::newRow("first reaching the server")
         << int(TwoAddresses) << "127.0.0.1" << int(ListeningPort) << int(FullCall) << true << first
-        << firstMac << "[ getHostIp ] TcpSocket Connected, ip = \"192.0.2.10\"";
+        << firstMac << "[ getHostIp ] TcpSocket Connected, ip = \"192.0.2.10\"" << int(QtDebugMsg);
     QTest::newRow("first cannot bind, second connects")
         << int(TwoAddressesFirstUnbindable) << "127.0.0.1" << int(ListeningPort) << int(FullCall) << true
-        << second << secondMac << "[ getHostIp ] TcpSocket Connected, ip = \"198.51.100.20\"";
+        << second << secondMac << "[ getHostIp ] TcpSocket Connected, ip = \"198.51.100.20\"" << int(QtDebugMsg);
     QTest::newRow("no connection") << int(TwoAddresses) << "127.0.0.1" << int(ClosedPort) << int(FullCall)
-                                   << true << first << firstMac << defaultLine;
+                                   << true << first << firstMac << defaultLine << int(QtInfoMsg);
     QTest::newRow("by subnet, in second subnet")
         << int(TwoAddresses) << "198.51.100.1" << int(NoPort) << int(BySubnetCall) << true << second
-        << secondMac << "[ getHostIp ] InSubnet, ip = \"198.51.100.20\"";
-    QTest::newRow("by subnet never connects") << int(TwoAddresses) << "127.0.0.1" << int(ListeningPort)
-                                              << int(BySubnetCall) << true << first << firstMac << defaultLine;
+        << secondMac << "[ getHostIp ] InSubnet, ip = \"198.51.100.20\"" << int(QtDebugMsg);
+    QTest::newRow("by subnet never connects")
+        << int(TwoAddresses) << "127.0.0.1" << int(ListeningPort) << int(BySubnetCall) << true << first
+        << firstMac << defaultLine << int(QtInfoMsg);
     QTest::newRow("default") << int(TwoAddresses) << "" << int(NoPort) << int(DefaultCall) << true << first
-                             << firstMac << defaultLine;
+                             << firstMac << defaultLine << int(QtInfoMsg);
 }
 
 void NamespaceChecks::getHostIp_choosesLocalAddressForServer()
@@ -312,6 +315,7 @@ void NamespaceChecks::getHostIp_choosesLocalAddressForServer()
     QFETCH(QString, ip);
     QFETCH(QString, mac);
     QFETCH(QString, logLine);
+    QFETCH(int, logLevel);
     if (layout != NoInterface)
         QVERIFY(runIp(words("addr add 192.0.2.10/24 dev eth0")));
     if (layout == TwoAddresses || layout == TwoAddressesFirstUnbindable)
@@ -341,7 +345,7 @@ void NamespaceChecks::getHostIp_choosesLocalAddressForServer()
     QCOMPARE(result, found);
     QCOMPARE(foundIp, ip);
     QCOMPARE(foundMac, mac);
-    QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(log.contains(QtMsgType(logLevel), logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char *argv[])

@@ -113,9 +113,9 @@ void TestPackageUtils::installPath_isDirectoryOfStartScript()
     tools.script(QStringLiteral("dpkg"), fakeDpkg(listing));
     LogCapture log;
     QCOMPARE(getCorvelleInstallPath(), corvelle);
-    QVERIFY(log.contains(QStringLiteral("[ getCorvelleInstallPath ] path = \"%1\"").arg(corvelle)));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ getCorvelleInstallPath ] path = \"%1\"").arg(corvelle)));
     QCOMPARE(getPelloranInstallPath(), pelloran);
-    QVERIFY(log.contains(QStringLiteral("[ getPelloranInstallPath ] path = \"%1\"").arg(pelloran)));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ getPelloranInstallPath ] path = \"%1\"").arg(pelloran)));
 }
 
 void TestPackageUtils::installPath_handsHostilePackageNameToDpkgLiterally()
@@ -204,7 +204,9 @@ void TestPackageUtils::uninstall_endsClientThenRunsItsScript()
     QCOMPARE(readFile(killRecord), kills);
     const QString scriptPath = installDir + QStringLiteral("/uninstall.sh");
     QCOMPARE(readFile(scriptRecord), scriptRuns ? QFile::encodeName(scriptPath + " --silent\n") : QByteArray());
-    QCOMPARE(log.contains(QStringLiteral("run uninstallSh : ")), scriptRuns);
+    // The classroom client's uninstaller logs the line at debug level.
+    const QtMsgType scriptLevel = product == QLatin1String("Corvelle") ? QtInfoMsg : QtDebugMsg;
+    QCOMPARE(log.contains(scriptLevel, QStringLiteral("run uninstallSh : ")), scriptRuns);
     QVERIFY(!QFile::exists(m_marker));
 }
 

@@ -347,11 +347,11 @@ void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
     QCOMPARE(records.at(0)->txBytes, quint64(163093));
     QCOMPARE(records.at(0)->rxMbPerSec, QStringLiteral("23.2388"));
     QCOMPARE(records.at(0)->txMbPerSec, QStringLiteral("0.271893"));
-    QVERIFY(log.contains(QStringLiteral(
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
         "[ getNetworkInfo ] Network Interface flags not right, do not collect data. name:br0 mac:")));
-    QVERIFY(log.contains(QStringLiteral(
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
         "[ getNetworkInfo ] Network Interface type not right, do not collect data, name:lo mac:00:00:00:00:00:00 flags:")));
-    QVERIFY(log.contains(QStringLiteral(
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral(
         "[ getNetworkInfo ] Network Interface collect data, name:eth0 mac:02:00:00:00:00:01 flags:")));
 }
 

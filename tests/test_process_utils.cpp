@@ -50,7 +50,7 @@ void TestProcessUtils::start_logsStandardErrorOnly()
 {
     LogCapture log;
     QCOMPARE(start(QStringLiteral("echo oops >&2"), -1, QString()), QString());
-    QVERIFY(log.contains(QStringLiteral("[ start ] output = \"\" , error = \"oops\"")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ start ] output = \"\" , error = \"oops\"")));
 }
 
 void TestProcessUtils::start_runsInExistingWorkDirOnly()
@@ -58,7 +58,7 @@ void TestProcessUtils::start_runsInExistingWorkDirOnly()
     QTemporaryDir dir;
     LogCapture log;
     QCOMPARE(start(QStringLiteral("pwd"), -1, dir.path()), QDir(dir.path()).canonicalPath());
-    QVERIFY(log.contains(QStringLiteral("proc.workingDirectory =")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("proc.workingDirectory =")));
 
     log.clear();
     QCOMPARE(start(QStringLiteral("pwd"), -1, dir.filePath(QStringLiteral("missing"))),
@@ -173,7 +173,7 @@ void TestProcessUtils::mySystem_logsRawWaitStatus()
 {
     LogCapture log;
     mySystem(QStringLiteral("exit 1"));
-    QVERIFY(log.contains(QStringLiteral("And the result is 256")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("And the result is 256")));
 }
 
 QTEST_GUILESS_MAIN(TestProcessUtils)

@@ -185,7 +185,7 @@ void TestServerInfo::readConfig_findsPortOfCurrentServer()
     QCOMPARE(info.ip(), ip);
     QCOMPARE(info.port(), port);
     QCOMPARE(serverInfoWorker(info) != nullptr, worker);
-    QCOMPARE(log.contains(serverIpMissing), warning);
+    QCOMPARE(log.contains(QtWarningMsg, serverIpMissing), warning);
     QVERIFY(!info.available());
 }
 
@@ -220,7 +220,7 @@ void TestServerInfo::readConfig_replacesWorkerOnlyForNewAddressOrPort()
     writeSettings("[SERVERINFO]\nSERVERS\\size=1\nSERVERS\\1\\SERVERIP=127.0.0.2\n"
                   "SERVERS\\1\\SERVERPORT=4001\n");
     info.readConfig();
-    QVERIFY(log.contains(serverIpMissing));
+    QVERIFY(log.contains(QtWarningMsg, serverIpMissing));
     QCOMPARE(info.ip(), QString());
     QCOMPARE(info.port(), QString());
     QCOMPARE(serverInfoWorker(info), third.data());
@@ -255,7 +255,7 @@ void TestServerInfo::update_availableFollowsTheAnswers()
     first->stop();
     info.update();
     QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
-    QVERIFY(log.contains(queryFailed + QStringLiteral("no TLS connection to 127.0.0.1:%1")
+    QVERIFY(log.contains(QtInfoMsg, queryFailed + QStringLiteral("no TLS connection to 127.0.0.1:%1")
                                                .arg(info.port())));
 
     // The kept worker still asks the server that is gone.
@@ -283,7 +283,7 @@ void TestServerInfo::update_certificateMismatchIsUnavailable()
     for (int refresh = 0; refresh < 2; ++refresh) {
         log.clear();
         info.update();
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(queryFailed), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), 3000);
         QVERIFY(!info.available());
     }
 }

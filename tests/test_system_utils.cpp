@@ -111,7 +111,7 @@ void TestSystemUtils::reboot_runsShutdownRestartNow()
     QFile recorded(QString::fromLocal8Bit(record));
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     QCOMPARE(recorded.readAll(), QByteArray("-r now\n"));
-    QVERIFY(log.contains(QStringLiteral("[ reboot ] Start reboot")));
+    QVERIFY(log.contains(QtInfoMsg, QStringLiteral("[ reboot ] Start reboot")));
 }
 
 void TestSystemUtils::getProcessRssList_listsResidentSizes_data()
@@ -203,8 +203,8 @@ void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile()
     QCOMPARE(isUos(), uos);
     LogCapture log;
     QCOMPARE(isMirtaneFor(versionPath), mirtane);
-    QVERIFY(log.contains(QStringLiteral("isMirtane osIssue =  ")));
-    QCOMPARE(log.contains(QStringLiteral("isMirtane 02 Current OS is Mirtane!")), mirtane);
+    QVERIFY(log.contains(QtInfoMsg, QStringLiteral("isMirtane osIssue =  ")));
+    QCOMPARE(log.contains(QtDebugMsg, QStringLiteral("isMirtane 02 Current OS is Mirtane!")), mirtane);
     QCOMPARE(log.lines().size(), mirtane ? 2 : 1);
     QCOMPARE(getOsNameFor(versionPath), osName);
 }
@@ -250,7 +250,7 @@ void TestSystemUtils::getClientProductName_keepsKnownClientsOnly()
     QTemporaryDir dir;
     LogCapture log;
     QCOMPARE(getClientProductNameFor(fileHolding(dir, QStringLiteral("config.ini"), config)), productName);
-    QVERIFY(log.contains(QStringLiteral("[ getClientProductName ] product name is  \"")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ getClientProductName ] product name is  \"")));
 }
 
 void TestSystemUtils::getClientProductName_readsAgentConfigBesideApplication()

@@ -465,7 +465,7 @@ void TestWindow::closeButton_closesWindow()
     LogCapture log;
     QTest::mouseClick(loaded.window, Qt::LeftButton, {}, centreOf(closeButton));
     QTRY_VERIFY(!loaded.window->isVisible());
-    QVERIFY(log.contains(QStringLiteral("close Button clicked ~!!!!")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("close Button clicked ~!!!!")));
 }
 
 void TestWindow::drag_movesWindowFromFreeSpotsOnly_data()
