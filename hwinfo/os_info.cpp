@@ -3,6 +3,7 @@
 
 #include "version_numbers.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -52,6 +53,14 @@ std::string unquoted(const std::string &value)
     return text;
 }
 
+// A release file is a regular file (or a link to one): opening a FIFO put in
+// its place would wait for a writer forever.
+bool is_regular_file(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 } // namespace
 
 void strip_quotes(std::string &text)
@@ -92,10 +101,14 @@ OsInfo os_info_at(const std::string &osRelease, const std::string &usrLibOsRelea
                   const std::string &lsbRelease)
 {
     for (const std::string *path : {&osRelease, &usrLibOsRelease}) {
+        if (!is_regular_file(*path))
+            continue;
         std::ifstream file(*path);
         if (file)
             return os_info_from_os_release(file);
     }
+    if (!is_regular_file(lsbRelease))
+        return OsInfo();
     std::ifstream file(lsbRelease);
     return file ? os_info_from_lsb_release(file) : OsInfo();
 }

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
@@ -40,6 +42,9 @@ private slots:
     void lsbRelease_parsesKeysAndVersion();
     void stripQuotes_removesOneQuoteEachEnd_data();
     void stripQuotes_removesOneQuoteEachEnd();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestOsInfo::osInfo_readsFirstFileThatOpens_data()
@@ -63,6 +68,11 @@ void TestOsInfo::osInfo_readsFirstFileThatOpens_data()
     QTest::newRow("first that opens decides, keys or not")
         << lsb << ubuntu << lsb << "||0.0.0.0";
     QTest::newRow("no release file") << missing << missing << missing << "||0.0.0.0";
+    // Opening a FIFO for reading waits for a writer.
+    const std::string fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("fifo"))).toStdString();
+    QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
+    QTest::newRow("FIFOs in place of the files") << fifo << ubuntu << fifo << "Ubuntu|Ubuntu 18.04.6 LTS|18.4.0.0";
+    QTest::newRow("a FIFO in place of /etc/lsb-release") << missing << missing << fifo << "||0.0.0.0";
 }
 
 void TestOsInfo::osInfo_readsFirstFileThatOpens()
