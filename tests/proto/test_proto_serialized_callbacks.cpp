@@ -37,7 +37,7 @@ const auto typedLoginWithALambda = [](auto &callbacks)
 const auto typedGatewayLoginWithALambda = [](auto &callbacks)
         -> decltype(callbacks.LoginGateway(nullptr, std::declval<const gateway::LoginGatewayReq *>(),
                                            std::declval<gateway::LoginGatewayResp *>(), onStatus)) {};
-const auto typedGatewayUseWithALambda = [](auto &callbacks)
+const auto typedIsUseGatewayWithALambda = [](auto &callbacks)
         -> decltype(callbacks.isUseGateway(nullptr, std::declval<const common::isUseGatewayReq *>(),
                                            std::declval<common::isUseGatewayResp *>(), onStatus)) {};
 const auto serializedHelpUpload = [](auto &callbacks)
@@ -53,7 +53,7 @@ constexpr bool offers = std::is_invocable_v<Use, typename Service::StubInterface
 
 static_assert(offers<decltype(typedLoginWithALambda), client::ClientCore>);
 static_assert(offers<decltype(typedGatewayLoginWithALambda), gateway::GatewayCore>);
-static_assert(offers<decltype(typedGatewayUseWithALambda), common::CommonCore>);
+static_assert(offers<decltype(typedIsUseGatewayWithALambda), common::CommonCore>);
 static_assert(!offers<decltype(serializedHelpUpload), client::ClientCore>);
 static_assert(!offers<decltype(serializedClientStream), client::ClientStream>);
 
@@ -189,15 +189,6 @@ const std::vector<SerializedMember> &serializedMembers()
     return members;
 }
 
-const SerializedMember &memberOf(const std::string &path)
-{
-    for (const SerializedMember &member : serializedMembers()) {
-        if (member.path == path)
-            return member;
-    }
-    std::abort(); // a typo in a test
-}
-
 TEST(SerializedCallbacks, tableHoldsEveryUnaryMethodOfEveryService)
 {
     std::vector<std::pair<std::string, const google::protobuf::Descriptor *>> unary;
@@ -263,7 +254,7 @@ TEST(SerializedCallbacks, zeroByteBufferArrivesAsAnEmptyRequest)
     const grpc::ByteBuffer empty = bufferOf(std::string());
     ASSERT_TRUE(empty.Valid());
 
-    const Outcome outcome = memberOf("/client.ClientCore/WhoAreYou").call(server.channel(), empty);
+    const Outcome outcome = SERIALIZED(client::ClientCore, WhoAreYou).call(server.channel(), empty);
     ASSERT_TRUE(outcome.status.ok()) << outcome.status.error_message();
     EXPECT_EQ(outcome.response, "");
     const std::vector<RecordingPaths::Call> calls = recorder.calls();
