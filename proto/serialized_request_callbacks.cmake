@@ -1,6 +1,6 @@
 # Adds to the stub that the gRPC plug-in generated from one schema file, for
 # every unary method, the callback member whose request comes already
-# serialized in a grpc::ByteBuffer. Releases before 1.51 generated this
+# serialized in a grpc::ByteBuffer. Older releases of the plug-in wrote this
 # overload and callers of the stub still use it; the bytes go out as they
 # are, no protobuf step runs for the request.
 #
