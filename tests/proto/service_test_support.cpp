@@ -18,12 +18,57 @@ grpc::ServerGenericBidiReactor *UnroutedPaths::CreateReactor(grpc::GenericCallba
     return new Refusal(context->method());
 }
 
-LocalServer::LocalServer(grpc::Service *service)
+grpc::ServerGenericBidiReactor *RecordingPaths::CreateReactor(grpc::GenericCallbackServerContext *context)
+{
+    class Echo : public grpc::ServerGenericBidiReactor
+    {
+    public:
+        Echo(RecordingPaths *owner, const std::string &path) : m_owner(owner), m_path(path)
+        {
+            StartRead(&m_message);
+        }
+        void OnReadDone(bool ok) override
+        {
+            if (!ok) {
+                Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
+                return;
+            }
+            m_owner->record({ m_path, bytesOf(m_message) });
+            StartWriteAndFinish(&m_message, grpc::WriteOptions(), grpc::Status::OK);
+        }
+        void OnDone() override { delete this; }
+
+    private:
+        RecordingPaths *const m_owner;
+        const std::string m_path;
+        grpc::ByteBuffer m_message;
+    };
+    return new Echo(this, context->method());
+}
+
+std::vector<RecordingPaths::Call> RecordingPaths::calls()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
+
+void RecordingPaths::record(Call call)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(std::move(call));
+}
+
+LocalServer::LocalServer(grpc::Service *service) : LocalServer(service, &m_unrouted) { }
+
+LocalServer::LocalServer(grpc::CallbackGenericService *everyPath) : LocalServer(nullptr, everyPath) { }
+
+LocalServer::LocalServer(grpc::Service *service, grpc::CallbackGenericService *fallback)
 {
     grpc::ServerBuilder builder;
     builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
-    builder.RegisterService(service);
-    builder.RegisterCallbackGenericService(&m_unrouted);
+    if (service)
+        builder.RegisterService(service);
+    builder.RegisterCallbackGenericService(fallback);
     m_server = builder.BuildAndStart();
     m_channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(m_port),
                                     grpc::InsecureChannelCredentials());
@@ -33,6 +78,23 @@ LocalServer::~LocalServer()
 {
     if (m_server)
         m_server->Shutdown();
+}
+
+grpc::ByteBuffer bufferOf(const std::string &bytes)
+{
+    grpc::Slice slice(bytes);
+    return grpc::ByteBuffer(&slice, 1);
+}
+
+std::string bytesOf(const grpc::ByteBuffer &buffer)
+{
+    std::string bytes;
+    std::vector<grpc::Slice> slices;
+    if (buffer.Valid() && buffer.Dump(&slices).ok()) {
+        for (const grpc::Slice &slice : slices)
+            bytes.append(reinterpret_cast<const char *>(slice.begin()), slice.size());
+    }
+    return bytes;
 }
 
 void limit(grpc::ClientContext *context)

@@ -8,6 +8,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,37 @@ public:
     grpc::ServerGenericBidiReactor *CreateReactor(grpc::GenericCallbackServerContext *context) override;
 };
 
+// Takes every call's request as the bytes that arrived, answers with the same
+// bytes and keeps, per call and in order of arrival, the path and the bytes.
+class RecordingPaths : public grpc::CallbackGenericService
+{
+public:
+    struct Call {
+        std::string path;
+        std::string request;
+        bool operator==(const Call &other) const
+        {
+            return path == other.path && request == other.request;
+        }
+    };
+
+    grpc::ServerGenericBidiReactor *CreateReactor(grpc::GenericCallbackServerContext *context) override;
+    std::vector<Call> calls();
+
+private:
+    void record(Call call);
+
+    std::mutex m_mutex;
+    std::vector<Call> m_calls;
+};
+
 // One service on 127.0.0.1 at a port of the system's choice, and a channel to it.
 class LocalServer
 {
 public:
     explicit LocalServer(grpc::Service *service);
+    // Serves every path through `everyPath` alone.
+    explicit LocalServer(grpc::CallbackGenericService *everyPath);
     ~LocalServer();
     LocalServer(const LocalServer &) = delete;
     LocalServer &operator=(const LocalServer &) = delete;
@@ -32,11 +59,17 @@ public:
     std::shared_ptr<grpc::Channel> channel() const { return m_channel; }
 
 private:
+    LocalServer(grpc::Service *service, grpc::CallbackGenericService *fallback);
+
     UnroutedPaths m_unrouted;
     int m_port = 0;
     std::unique_ptr<grpc::Server> m_server;
     std::shared_ptr<grpc::Channel> m_channel;
 };
+
+// One slice holding the bytes, so that a buffer of no bytes is still valid.
+grpc::ByteBuffer bufferOf(const std::string &bytes);
+std::string bytesOf(const grpc::ByteBuffer &buffer);
 
 // Only a failing call ever waits this long.
 void limit(grpc::ClientContext *context);

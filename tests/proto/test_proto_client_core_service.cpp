@@ -47,23 +47,6 @@ std::string stamp()
     return std::string("\xc0\x3e\x2a", 3); // field 1000, varint 42
 }
 
-grpc::ByteBuffer bufferOf(const std::string &bytes)
-{
-    grpc::Slice slice(bytes);
-    return grpc::ByteBuffer(&slice, 1);
-}
-
-std::string bytesOf(const grpc::ByteBuffer &buffer)
-{
-    std::string bytes;
-    std::vector<grpc::Slice> slices;
-    if (buffer.Valid() && buffer.Dump(&slices).ok()) {
-        for (const grpc::Slice &slice : slices)
-            bytes.append(reinterpret_cast<const char *>(slice.begin()), slice.size());
-    }
-    return bytes;
-}
-
 // A serialised request on a path given as text, past the generated stub.
 grpc::Status callSerialized(const std::shared_ptr<grpc::Channel> &channel, const std::string &path,
                             const std::string &request, std::string *response)
@@ -98,12 +81,13 @@ struct Named {
     const char *name;
 };
 
-enum class CallStyle { Blocking, Started, Prepared, Callback };
+enum class CallStyle { Blocking, Started, Prepared, Callback, SerializedCallback };
 const Named<CallStyle> everyCallStyle[] = {
     { CallStyle::Blocking, "blocking" },
     { CallStyle::Started, "started" },
     { CallStyle::Prepared, "prepared" },
     { CallStyle::Callback, "callback" },
+    { CallStyle::SerializedCallback, "callback with a serialised request" },
 };
 
 // A unary method as the stub offers it. Requests and responses pass as their
@@ -129,7 +113,9 @@ UnaryMember unaryMember(
         ResponseReader<Response> (Stub::*prepared)(grpc::ClientContext *, const Request &,
                                                    grpc::CompletionQueue *),
         void (StubCallbacks::*callback)(grpc::ClientContext *, const Request *, Response *,
-                                        std::function<void(grpc::Status)>))
+                                        std::function<void(grpc::Status)>),
+        void (StubCallbacks::*serialized)(grpc::ClientContext *, const grpc::ByteBuffer *,
+                                          Response *, std::function<void(grpc::Status)>))
 {
     auto call = [=](Stub *stub, CallStyle style, grpc::ClientContext *context,
                     const std::string &requestBytes, std::string *responseBytes) {
@@ -154,10 +140,15 @@ UnaryMember unaryMember(
             drain(&queue);
             break;
         }
-        case CallStyle::Callback: {
+        case CallStyle::Callback:
+        case CallStyle::SerializedCallback: {
             std::promise<grpc::Status> done;
-            (stub->async()->*callback)(context, &request, &response,
-                                       [&done](grpc::Status result) { done.set_value(result); });
+            auto completion = [&done](grpc::Status result) { done.set_value(result); };
+            const grpc::ByteBuffer buffer = bufferOf(requestBytes);
+            if (style == CallStyle::Callback)
+                (stub->async()->*callback)(context, &request, &response, completion);
+            else
+                (stub->async()->*serialized)(context, &buffer, &response, completion);
             status = done.get_future().get();
             break;
         }
@@ -171,7 +162,7 @@ UnaryMember unaryMember(
 
 #define UNARY_MEMBER(method)                                                                  \
     unaryMember(#method, &Stub::method, &Stub::Async##method, &Stub::PrepareAsync##method,  \
-                &StubCallbacks::method)
+                &StubCallbacks::method, &StubCallbacks::method)
 
 const std::vector<UnaryMember> &unaryMembers()
 {
@@ -540,12 +531,6 @@ TEST(ClientCoreService, overrideIsReachedThroughEveryCallStyleAndNotThroughItsTw
             expectUnimplemented(memberOf(twin).call(stub.get(), style.style, &twinContext,
                                                        stamp(), &response));
         }
-        SCOPED_TRACE(std::string(answered) + " serialised request");
-        std::string response;
-        ASSERT_TRUE(callSerialized(server.channel(), pathOf(answered), stamp(), &response).ok());
-        EXPECT_EQ(response, stamp());
-        expectUnimplemented(callSerialized(server.channel(), pathOf(twin), stamp(), &response));
-
         EXPECT_EQ(service.calls(answered), 5);
     }
 }

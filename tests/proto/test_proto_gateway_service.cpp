@@ -208,13 +208,19 @@ TEST(GatewayCoreService, serialisedRequestGoesOutAsItIs)
     LocalServer server(&service);
     ASSERT_TRUE(server.isRunning());
 
+    std::unique_ptr<gateway::GatewayCore::Stub> stub = gateway::GatewayCore::NewStub(server.channel());
+    gateway::GatewayCore::StubInterface::async_interface *callbacks = stub->async();
+
     // client_base_info { domain: "corp" } client_extend_info { device_type: "thin" }
-    const std::string bytes = fromHex("0A 06 1A 04 63 6F 72 70 12 06 3A 04 74 68 69 6E");
-    grpc::Slice slice(bytes);
-    const grpc::ByteBuffer request(&slice, 1);
+    const grpc::ByteBuffer request =
+            bufferOf(fromHex("0A 06 1A 04 63 6F 72 70 12 06 3A 04 74 68 69 6E"));
+    grpc::ClientContext context;
+    limit(&context);
     gateway::LoginGatewayResp response;
-    ASSERT_TRUE(callPath(server.channel(), "/gateway.GatewayCore/LoginGateway", request, &response)
-                        .ok());
+    std::promise<grpc::Status> done;
+    callbacks->LoginGateway(&context, &request, &response,
+                            [&done](grpc::Status status) { done.set_value(status); });
+    ASSERT_TRUE(done.get_future().get().ok());
     expectLoginAnswer(response);
     EXPECT_EQ(service.loginCalls, 1);
 }
