@@ -11,12 +11,23 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
 
 // gRPC status codes as the worker reports them.
-enum StatusCode { Ok = 0, DeadlineExceeded = 4, FailedPrecondition = 9, Unavailable = 14 };
+enum StatusCode {
+    Ok = 0,
+    DeadlineExceeded = 4,
+    FailedPrecondition = 9,
+    Unimplemented = 12,
+    Unavailable = 14
+};
+
+// The largest certificate file the worker reads: 1 MiB.
+constexpr int certificateLimit = 1024 * 1024;
 
 struct Result
 {
@@ -60,13 +71,38 @@ private:
 enum class Peer {
     Trusted,
     TrustedOverIpv6,
+    TrustedOverBracketedIpv6,
+    AnsweringError,
+    NeverAnswering,
+    BareService,
+    ServingNothing,
     ForAnotherName,
     PlainText,
     TlsWithoutHttp2,
     Gone,
     Silent
 };
-enum class CertificateFile { Trusted, Unrelated, ForAnotherName, Missing, Empty, Directory };
+enum class CertificateFile {
+    Trusted,
+    TrustedAtLimit,
+    TrustedOverLimit,
+    Unrelated,
+    ForAnotherName,
+    Missing,
+    Empty,
+    Directory,
+    Fifo,
+    DeviceZero
+};
+
+// The server or peer of one case, and where the worker finds it.
+struct Scene
+{
+    std::unique_ptr<GrpcTestServer> server;
+    std::unique_ptr<SilentPeer> silent;
+    QString address = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+};
 
 } // namespace
 
@@ -85,9 +121,12 @@ private slots:
     void query_serverBack_reachableAgain();
     void delete_whileQuerying_data();
     void delete_whileQuerying();
+    void delete_duringEachQuery_data();
+    void delete_duringEachQuery();
 
 private:
     QString writeCertificateFile(CertificateFile which);
+    Scene startPeer(Peer peer);
 
     QTemporaryDir m_dir;
     TestCertificate m_trusted;
@@ -109,6 +148,14 @@ QString TestTolvane::writeCertificateFile(CertificateFile which)
     const QString path = m_dir.filePath(QStringLiteral("grpcserver.pem"));
     QFile::remove(path);
     QDir(path).removeRecursively();
+    // Text between certificates is no certificate, and PEM readers skip it.
+    const auto padded = [this](int size) {
+        QByteArray bundle = m_trusted.certificate;
+        while (bundle.size() < size)
+            bundle += "padding between certificates\n";
+        bundle.truncate(size - 1);
+        return bundle + '\n';
+    };
     QByteArray content;
     switch (which) {
     case CertificateFile::Missing:
@@ -116,8 +163,20 @@ QString TestTolvane::writeCertificateFile(CertificateFile which)
     case CertificateFile::Directory:
         QDir().mkpath(path);
         return path;
+    case CertificateFile::Fifo:
+        if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("cannot make the FIFO %s", qPrintable(path));
+        return path;
+    case CertificateFile::DeviceZero:
+        return QStringLiteral("/dev/zero");
     case CertificateFile::Trusted:
         content = m_trusted.certificate;
+        break;
+    case CertificateFile::TrustedAtLimit:
+        content = padded(certificateLimit);
+        break;
+    case CertificateFile::TrustedOverLimit:
+        content = padded(certificateLimit + 1);
         break;
     case CertificateFile::Unrelated:
         content = m_unrelated.certificate;
@@ -134,6 +193,58 @@ QString TestTolvane::writeCertificateFile(CertificateFile which)
     return path;
 }
 
+Scene TestTolvane::startPeer(Peer peer)
+{
+    Scene scene;
+    const QString loopback = QStringLiteral("127.0.0.1");
+    switch (peer) {
+    case Peer::Trusted:
+    case Peer::Gone:
+        scene.server.reset(new GrpcTestServer(&m_trusted));
+        break;
+    case Peer::TrustedOverIpv6:
+        scene.address = QStringLiteral("::1");
+        scene.server.reset(new GrpcTestServer(&m_trusted, 0, QStringLiteral("::1")));
+        break;
+    case Peer::TrustedOverBracketedIpv6:
+        scene.address = QStringLiteral("[::1]");
+        scene.server.reset(new GrpcTestServer(&m_trusted, 0, QStringLiteral("::1")));
+        break;
+    case Peer::AnsweringError:
+        scene.server.reset(
+                new GrpcTestServer(&m_trusted, 0, loopback, GrpcTestServer::AnswersError));
+        break;
+    case Peer::NeverAnswering:
+        scene.server.reset(
+                new GrpcTestServer(&m_trusted, 0, loopback, GrpcTestServer::NeverAnswers));
+        break;
+    case Peer::BareService:
+        scene.server.reset(
+                new GrpcTestServer(&m_trusted, 0, loopback, GrpcTestServer::BareService));
+        break;
+    case Peer::ServingNothing:
+        scene.server.reset(
+                new GrpcTestServer(&m_trusted, 0, loopback, GrpcTestServer::ServesNothing));
+        break;
+    case Peer::ForAnotherName:
+        scene.server.reset(new GrpcTestServer(&m_forAnotherName));
+        break;
+    case Peer::PlainText:
+        scene.server.reset(new GrpcTestServer(nullptr));
+        break;
+    case Peer::TlsWithoutHttp2:
+        scene.silent.reset(new SilentPeer(SilentPeer::Tls, &m_trusted));
+        break;
+    case Peer::Silent:
+        scene.silent.reset(new SilentPeer);
+        break;
+    }
+    scene.port = scene.server ? scene.server->port() : scene.silent->serverPort();
+    if (peer == Peer::Gone)
+        scene.server->stop();
+    return scene;
+}
+
 void TestTolvane::query_answersOnItsOwnThread_data()
 {
     QTest::addColumn<Peer>("peer");
@@ -141,42 +252,109 @@ void TestTolvane::query_answersOnItsOwnThread_data()
     QTest::addColumn<bool>("english");
     QTest::addColumn<bool>("success");
     QTest::addColumn<int>("code");
+    // The text the failure says, or all of it when `whole` is set.
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("name");
 
     // {port} and {path} stand for the server's port and the certificate path.
+    const QString named = GrpcTestServer::serverName;
     const QString noTls = QStringLiteral("no TLS connection to 127.0.0.1:{port}");
+    const QString unavailable = QStringLiteral(": UNAVAILABLE (14)");
+    const QString unimplemented =
+            QStringLiteral("127.0.0.1:{port} did not tell its server type: UNIMPLEMENTED (12)");
     const QString unreadable = QStringLiteral("cannot read the certificate file {path}");
-    QTest::newRow("trusted server") << Peer::Trusted << CertificateFile::Trusted << true << true
-                                    << int(Ok) << QString();
-    QTest::newRow("trusted server over IPv6") << Peer::TrustedOverIpv6 << CertificateFile::Trusted
-                                              << true << true << int(Ok) << QString();
-    QTest::newRow("unrelated certificate") << Peer::Trusted << CertificateFile::Unrelated << true
-                                           << false << int(Unavailable) << noTls;
+    const QString notRegular = unreadable + QStringLiteral(": not a regular file");
+    QTest::newRow("server answers its name")
+            << Peer::Trusted << CertificateFile::Trusted << true << true << int(Ok) << QString()
+            << false << named;
+    QTest::newRow("server answers its name, Chinese")
+            << Peer::Trusted << CertificateFile::Trusted << false << true << int(Ok) << QString()
+            << false << named;
+    QTest::newRow("server over IPv6") << Peer::TrustedOverIpv6 << CertificateFile::Trusted
+                                      << true << true << int(Ok) << QString() << false << named;
+    QTest::newRow("server over IPv6, address in brackets")
+            << Peer::TrustedOverBracketedIpv6 << CertificateFile::Trusted << true << true
+            << int(Ok) << QString() << false << named;
+    QTest::newRow("server answers an error")
+            << Peer::AnsweringError << CertificateFile::Trusted << true << false
+            << int(GrpcTestServer::errorCode) << GrpcTestServer::errorMessageEn << true << named;
+    QTest::newRow("server answers an error, Chinese")
+            << Peer::AnsweringError << CertificateFile::Trusted << false << false
+            << int(GrpcTestServer::errorCode) << GrpcTestServer::errorMessageZh << true << named;
+    QTest::newRow("bare service base") << Peer::BareService << CertificateFile::Trusted << true
+                                       << false << int(Unimplemented) << unimplemented << false
+                                       << QString();
+    QTest::newRow("gRPC server without the method")
+            << Peer::ServingNothing << CertificateFile::Trusted << true << false
+            << int(Unimplemented) << unimplemented << false << QString();
+    QTest::newRow("gRPC server without the method, Chinese")
+            << Peer::ServingNothing << CertificateFile::Trusted << false << false
+            << int(Unimplemented)
+            << QStringLiteral("127.0.0.1:{port} 未告知服务器类型：UNIMPLEMENTED (12)") << false
+            << QString();
+    QTest::newRow("server takes the question and never answers")
+            << Peer::NeverAnswering << CertificateFile::Trusted << true << false
+            << int(DeadlineExceeded)
+            << QStringLiteral("no answer from 127.0.0.1:{port} within 1500 ms: "
+                              "DEADLINE_EXCEEDED (4)")
+            << false << QString();
+    QTest::newRow("unrelated certificate")
+            << Peer::Trusted << CertificateFile::Unrelated << true << false << int(Unavailable)
+            << noTls << false << QString();
     QTest::newRow("certificate for another name")
             << Peer::ForAnotherName << CertificateFile::ForAnotherName << true << false
-            << int(Unavailable) << noTls;
+            << int(Unavailable) << noTls + QStringLiteral(" (server down, or its certificate "
+                                                          "does not match)") + unavailable
+            << false << QString();
     QTest::newRow("plain-text server") << Peer::PlainText << CertificateFile::Trusted << true
-                                       << false << int(Unavailable) << noTls;
+                                       << false << int(Unavailable) << noTls << false << QString();
     QTest::newRow("TLS without HTTP/2") << Peer::TlsWithoutHttp2 << CertificateFile::Trusted
-                                        << true << false << int(Unavailable) << noTls;
+                                        << true << false << int(Unavailable) << noTls << false
+                                        << QString();
     QTest::newRow("server gone") << Peer::Gone << CertificateFile::Trusted << true << false
-                                 << int(Unavailable) << noTls;
-    QTest::newRow("server gone, Chinese") << Peer::Gone << CertificateFile::Trusted << false
-                                          << false << int(Unavailable)
-                                          << QStringLiteral("无法与 127.0.0.1:{port} 建立 TLS 连接");
+                                 << int(Unavailable) << noTls << false << QString();
+    QTest::newRow("server gone, Chinese")
+            << Peer::Gone << CertificateFile::Trusted << false << false << int(Unavailable)
+            << QStringLiteral("无法与 127.0.0.1:{port} 建立 TLS 连接（服务器未运行或证书不匹配）"
+                              "：UNAVAILABLE (14)")
+            << false << QString();
+    QTest::newRow("bundle at the size limit")
+            << Peer::Trusted << CertificateFile::TrustedAtLimit << true << true << int(Ok)
+            << QString() << false << named;
     // A hanging server would keep a worker that fell back to plain text busy
     // until its deadline, and would see its connection.
+    QTest::newRow("bundle one byte over the size limit")
+            << Peer::Silent << CertificateFile::TrustedOverLimit << true << false
+            << int(FailedPrecondition) << unreadable + QStringLiteral(": larger than 1 MiB")
+            << false << QString();
+    QTest::newRow("bundle over the size limit, Chinese")
+            << Peer::Silent << CertificateFile::TrustedOverLimit << false << false
+            << int(FailedPrecondition) << QStringLiteral("无法读取证书文件 {path}：大于 1 MiB")
+            << false << QString();
+    QTest::newRow("certificate path is a FIFO")
+            << Peer::Silent << CertificateFile::Fifo << true << false << int(FailedPrecondition)
+            << notRegular << false << QString();
+    QTest::newRow("certificate path is a FIFO, Chinese")
+            << Peer::Silent << CertificateFile::Fifo << false << false << int(FailedPrecondition)
+            << QStringLiteral("无法读取证书文件 {path}：不是普通文件") << false << QString();
+    QTest::newRow("certificate path is /dev/zero")
+            << Peer::Silent << CertificateFile::DeviceZero << true << false
+            << int(FailedPrecondition) << notRegular << false << QString();
     QTest::newRow("missing certificate") << Peer::Silent << CertificateFile::Missing << true
-                                         << false << int(FailedPrecondition) << unreadable;
+                                         << false << int(FailedPrecondition) << unreadable
+                                         << false << QString();
     QTest::newRow("missing certificate, Chinese")
             << Peer::Silent << CertificateFile::Missing << false << false
-            << int(FailedPrecondition) << QStringLiteral("无法读取证书文件 {path}");
+            << int(FailedPrecondition) << QStringLiteral("无法读取证书文件 {path}") << false
+            << QString();
     QTest::newRow("certificate path is a directory")
             << Peer::Silent << CertificateFile::Directory << true << false
-            << int(FailedPrecondition) << unreadable;
+            << int(FailedPrecondition) << notRegular << false << QString();
     QTest::newRow("empty certificate file")
             << Peer::Silent << CertificateFile::Empty << true << false << int(FailedPrecondition)
-            << QStringLiteral("the certificate file {path} holds no certificate");
+            << QStringLiteral("the certificate file {path} holds no certificate") << false
+            << QString();
 }
 
 void TestTolvane::query_answersOnItsOwnThread()
@@ -187,40 +365,14 @@ void TestTolvane::query_answersOnItsOwnThread()
     QFETCH(bool, success);
     QFETCH(int, code);
     QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QFETCH(QString, name);
 
-    std::unique_ptr<GrpcTestServer> server;
-    SilentPeer silent(peer == Peer::TlsWithoutHttp2 ? SilentPeer::Tls : SilentPeer::PlainTcp,
-                      &m_trusted);
-    quint16 port = silent.serverPort();
-    switch (peer) {
-    case Peer::Trusted:
-    case Peer::Gone:
-        server.reset(new GrpcTestServer(&m_trusted));
-        break;
-    case Peer::TrustedOverIpv6:
-        server.reset(new GrpcTestServer(&m_trusted, 0, QStringLiteral("::1")));
-        break;
-    case Peer::ForAnotherName:
-        server.reset(new GrpcTestServer(&m_forAnotherName));
-        break;
-    case Peer::PlainText:
-        server.reset(new GrpcTestServer(nullptr));
-        break;
-    case Peer::TlsWithoutHttp2:
-    case Peer::Silent:
-        break;
-    }
-    if (server)
-        port = server->port();
-    if (peer == Peer::Gone)
-        server->stop();
+    const Scene scene = startPeer(peer);
     const QString certificatePath = writeCertificateFile(certificate);
-
     TolvaneWorker worker;
     ResultRecorder recorder(&worker);
-    const QString address =
-            peer == Peer::TrustedOverIpv6 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1");
-    worker.initConnection(certificatePath, address, port, english);
+    worker.initConnection(certificatePath, scene.address, scene.port, english);
 
     // Every check is made afresh: the second answer equals the first.
     for (int round = 1; round <= 2; ++round) {
@@ -229,19 +381,23 @@ void TestTolvane::query_answersOnItsOwnThread()
         worker.queryServerTypeInfo();
         QVERIFY2(timer.elapsed() < 100, "the query did not return at once");
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), round, 3000);
+        QVERIFY2(timer.elapsed() < 1800, qPrintable(QString::number(timer.elapsed())));
         const Result result = recorder.at(round - 1);
         QCOMPARE(result.success, success);
         QCOMPARE(result.response.errorCode, code);
+        QCOMPARE(result.response.name, name);
         const QString expected = QString(text)
-                                         .replace(QStringLiteral("{port}"), QString::number(port))
+                                         .replace(QStringLiteral("{port}"), QString::number(scene.port))
                                          .replace(QStringLiteral("{path}"), certificatePath);
-        QVERIFY2(expected.isEmpty() ? result.response.errorMsg.isEmpty()
-                                    : result.response.errorMsg.contains(expected),
-                 qPrintable(result.response.errorMsg));
+        if (whole || expected.isEmpty())
+            QCOMPARE(result.response.errorMsg, expected);
+        else
+            QVERIFY2(result.response.errorMsg.contains(expected),
+                     qPrintable(result.response.errorMsg));
         QVERIFY(result.thread != QThread::currentThread());
     }
     if (peer == Peer::Silent)
-        QCOMPARE(silent.connections(), 0);
+        QCOMPARE(scene.silent->connections(), 0);
 }
 
 // The peer completes the TLS handshake and agrees on "h2", then never speaks
@@ -325,6 +481,37 @@ void TestTolvane::delete_whileQuerying()
 
     QTest::qWait(1600);
     QCOMPARE(recorder.count(), 0);
+}
+
+void TestTolvane::delete_duringEachQuery_data()
+{
+    query_answersOnItsOwnThread_data();
+}
+
+// Whatever the query waits on, the deleting thread does not wait with it, and
+// nothing is delivered once the deletion is over.
+void TestTolvane::delete_duringEachQuery()
+{
+    QFETCH(Peer, peer);
+    QFETCH(CertificateFile, certificate);
+    QFETCH(bool, english);
+
+    const Scene scene = startPeer(peer);
+    auto *worker = new TolvaneWorker();
+    ResultRecorder recorder(worker);
+    worker->initConnection(writeCertificateFile(certificate), scene.address, scene.port,
+                           english);
+    worker->queryServerTypeInfo();
+    // Long enough for the query to be on its way, short of most answers.
+    QTest::qWait(20);
+
+    QElapsedTimer timer;
+    timer.start();
+    delete worker;
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    const int delivered = recorder.count();
+    QTest::qWait(1600);
+    QCOMPARE(recorder.count(), delivered);
 }
 
 QTEST_GUILESS_MAIN(TestTolvane)

@@ -17,8 +17,8 @@ struct TolvaneConnection
 // next query is asked for.
 constexpr std::chrono::milliseconds serverTypeQueryDeadline{1500};
 
-// Asks the server for its type. Until the product's own service is served, the
-// answer is whether a gRPC channel over TLS comes up, with the certificate file
-// as the only trust root. Gives up soon after `cancelled` turns true.
+// Asks the server WhoAreYou over TLS, with the certificate file as the only
+// trust root; the whole query ends within the deadline. Success is an answer
+// whose error record carries code 0. Gives up soon after `cancelled` turns true.
 bool queryServerType(const TolvaneConnection &connection, const std::atomic<bool> &cancelled,
                      tagServerTypeInfoResp *response);

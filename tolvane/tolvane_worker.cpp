@@ -6,14 +6,15 @@
 #include <mutex>
 #include <thread>
 
-class TolvaneWorkerPrivate
+namespace {
+
+// Shared by the worker and its thread, which may outlive the worker: a query
+// stuck anywhere must not hold up the thread that deletes the worker.
+struct WorkerState
 {
-public:
-    explicit TolvaneWorkerPrivate(TolvaneWorker *q) : q(q) {}
+    explicit WorkerState(TolvaneWorker *q) : q(q) {}
 
-    void run();
-
-    TolvaneWorker *const q;
+    TolvaneWorker *const q; // used only while stopping is false, under delivery
     std::mutex mutex; // guards connection, queryRequested and the setting of stopping
     std::condition_variable wake;
     TolvaneConnection connection;
@@ -22,64 +23,70 @@ public:
     // Held while a result is emitted, so that the destructor waits for a running
     // handler and none starts after it.
     std::mutex delivery;
-    std::thread thread;
 };
 
-void TolvaneWorkerPrivate::run()
+void run(const std::shared_ptr<WorkerState> &state)
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {
-        wake.wait(lock, [this] { return queryRequested || stopping; });
-        if (stopping)
+        state->wake.wait(lock, [&] { return state->queryRequested || state->stopping; });
+        if (state->stopping)
             return;
-        const TolvaneConnection target = connection;
+        const TolvaneConnection target = state->connection;
         lock.unlock();
 
         tagServerTypeInfoResp response;
-        const bool success = queryServerType(target, stopping, &response);
+        const bool success = queryServerType(target, state->stopping, &response);
         {
-            std::lock_guard<std::mutex> delivering(delivery);
-            if (!stopping)
-                emit q->queryServerTypeInfoResult(response, success);
+            std::lock_guard<std::mutex> delivering(state->delivery);
+            if (!state->stopping)
+                emit state->q->queryServerTypeInfoResult(response, success);
         }
 
         lock.lock();
-        queryRequested = false;
+        state->queryRequested = false;
     }
 }
 
+} // namespace
+
+class TolvaneWorkerPrivate
+{
+public:
+    std::shared_ptr<WorkerState> state;
+};
+
 TolvaneWorker::TolvaneWorker(QObject *parent)
     : QObject(parent)
-    , d(new TolvaneWorkerPrivate(this))
+    , d(new TolvaneWorkerPrivate{std::make_shared<WorkerState>(this)})
 {
-    d->thread = std::thread([this] { d->run(); });
+    std::thread(run, d->state).detach();
 }
 
 TolvaneWorker::~TolvaneWorker()
 {
     {
-        std::lock_guard<std::mutex> delivering(d->delivery);
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->stopping = true;
+        std::lock_guard<std::mutex> delivering(d->state->delivery);
+        std::lock_guard<std::mutex> lock(d->state->mutex);
+        d->state->stopping = true;
     }
-    d->wake.notify_one();
-    d->thread.join();
+    d->state->wake.notify_one();
 }
 
 void TolvaneWorker::initConnection(const QString &certPath, const QString &ip, quint16 port,
                                    bool english)
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->connection = {certPath, ip, port, english};
+    std::lock_guard<std::mutex> lock(d->state->mutex);
+    d->state->connection = {certPath, ip, port, english};
 }
 
 void TolvaneWorker::queryServerTypeInfo()
 {
     {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        if (d->queryRequested)
+        std::lock_guard<std::mutex> lock(d->state->mutex);
+        if (d->state->queryRequested)
             return;
-        d->queryRequested = true;
+        d->state->queryRequested = true;
     }
-    d->wake.notify_one();
+    d->state->wake.notify_one();
 }

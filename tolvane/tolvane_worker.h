@@ -14,8 +14,11 @@
 // The answer to one server-type query.
 struct tagServerTypeInfoResp
 {
-    // A gRPC status code; 0 when the server answered.
+    // The gRPC status code of the call, or the server's own error code when the
+    // call went through; 0 on success.
     qint32 errorCode = 0;
+    // The name the server gave; empty when it gave none.
+    QString name;
     // Why the query failed, in the language chosen by initConnection; empty on success.
     QString errorMsg;
 };
@@ -29,9 +32,9 @@ class TOLVANE_EXPORT TolvaneWorker : public QObject
 
 public:
     explicit TolvaneWorker(QObject *parent = nullptr);
-    // A query still running gives up within a few tens of milliseconds. Once the
-    // destructor has begun, no result is emitted any more; one being emitted at
-    // that moment is finished before the destructor returns.
+    // Returns without waiting for a running query, which is cancelled and ends
+    // on its own. Once the destructor has begun, no result is emitted any more;
+    // one being emitted at that moment is finished before the destructor returns.
     ~TolvaneWorker() override;
 
     void initConnection(const QString &certPath, const QString &ip, quint16 port, bool english);
