@@ -75,6 +75,8 @@ private slots:
     void cleanup();
     void readConfig_findsPortOfCurrentServer_data();
     void readConfig_findsPortOfCurrentServer();
+    void readConfig_damagedFileCountsAsMissing_data();
+    void readConfig_damagedFileCountsAsMissing();
     void readConfig_replacesWorkerOnlyForNewAddressOrPort();
     void update_availableFollowsTheAnswers();
     void update_certificateMismatchIsUnavailable();
@@ -187,6 +189,82 @@ void TestServerInfo::readConfig_findsPortOfCurrentServer()
     QCOMPARE(serverInfoWorker(info) != nullptr, worker);
     QCOMPARE(log.contains(serverIpMissing), warning);
     QVERIFY(!info.available());
+}
+
+void TestServerInfo::readConfig_damagedFileCountsAsMissing_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+
+    const QByteArray server = "SERVERS\\size=1\nSERVERS\\1\\SERVERIP=10.1.1.1\n"
+                              "SERVERS\\1\\SERVERPORT=8443\n";
+    const QString ip = QStringLiteral("10.1.1.1");
+    const QString port = QStringLiteral("8443");
+
+    QTest::newRow("undecodable current address")
+            << "[SERVERINFO]\nCURSERVERIP=" + undecodableIniValue() + '\n' << false << QString()
+            << QString();
+    QTest::newRow("undecodable key beside the address")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "NOTE=" + undecodableIniValue()
+                    + '\n'
+            << false << QString() << QString();
+    QTest::newRow("undecodable key in another group")
+            << "[OTHER]\nNOTE=" + undecodableIniValue() + "\n[SERVERINFO]\nCURSERVERIP=10.1.1.1\n"
+                    + server
+            << false << ip << port;
+    QTest::newRow("array size far beyond its entries")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n")
+            << false << ip << QString();
+    QTest::newRow("array size far beyond its entries, match in the last")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
+            << false << ip << port;
+    QTest::newRow("entry after a gap")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=3\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\3\\SERVERIP=10.1.1.1\nSERVERS\\3\\SERVERPORT=8443\n")
+            << false << ip << port;
+    QTest::newRow("entry beyond the array size")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
+            << false << ip << QString();
+    QTest::newRow("FIFO") << QByteArray() << true << QString() << QString();
+    QTest::newRow("larger than any client file")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "[PADDING]\n;"
+                    + QByteArray(1 << 20, 'x') + '\n'
+            << false << QString() << QString();
+    QTest::newRow("empty file") << QByteArray("") << false << QString() << QString();
+    QTest::newRow("binary file") << binaryFileContents() << false << QString() << QString();
+}
+
+// A damaged settings file is a file without the server: the window goes on
+// at once with the warning and no worker.
+void TestServerInfo::readConfig_damagedFileCountsAsMissing()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, fifo);
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+
+    if (fifo)
+        makeFifo(settingsPath());
+    else
+        writeSettings(ini);
+    ServerInfo info;
+    LogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    info.readConfig();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QCOMPARE(info.ip(), ip);
+    QCOMPARE(info.port(), port);
+    QCOMPARE(serverInfoWorker(info) != nullptr, !port.isEmpty());
+    QCOMPARE(log.contains(QtWarningMsg, serverIpMissing), ip.isEmpty());
 }
 
 // Nothing is queried here, so no worker goes near the network.
