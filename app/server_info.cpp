@@ -108,8 +108,10 @@ void ServerInfo::readConfig()
     if ((m_ip == oldIp && m_port == oldPort) || m_ip.isEmpty() || m_port.isEmpty())
         return;
 
-    // The old worker goes before the new one starts.
+    // The old worker goes before the new one starts, and so does its verdict:
+    // once the old worker is gone, no answer of it can arrive.
     m_worker.reset();
+    m_available.store(false);
     m_worker.reset(new TolvaneWorker());
     TolvaneWorker *worker = m_worker.get();
     connect(worker, &TolvaneWorker::queryServerTypeInfoResult, worker,
@@ -122,6 +124,13 @@ void ServerInfo::readConfig()
     const bool english = Internationalization::getInstance()->isEnglish();
     // A text that is not a 16-bit number gives 0.
     worker->initConnection(m_certificatePath, m_ip, m_port.toUShort(nullptr, 10), english);
+}
+
+// With no address or no port the kept worker, if any, asks a server the row no
+// longer names, so its answers say nothing about what is shown.
+bool ServerInfo::available() const
+{
+    return !m_ip.isEmpty() && !m_port.isEmpty() && m_available.load();
 }
 
 void ServerInfo::query()

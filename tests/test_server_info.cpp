@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -63,6 +64,13 @@ QByteArray serverSettings(const QByteArray &ip, quint16 port)
             + "\nSERVERS\\1\\SERVERPORT=" + QByteArray::number(port) + '\n';
 }
 
+// Puts the ports of the first and the second server for FIRST and SECOND.
+QByteArray withPorts(QByteArray ini, quint16 first, quint16 second)
+{
+    return ini.replace("FIRST", QByteArray::number(first))
+            .replace("SECOND", QByteArray::number(second));
+}
+
 } // namespace
 
 class TestServerInfo : public QObject
@@ -79,6 +87,8 @@ private slots:
     void readConfig_damagedFileCountsAsMissing();
     void readConfig_replacesWorkerOnlyForNewAddressOrPort();
     void update_availableFollowsTheAnswers();
+    void update_verdictBelongsToTheShownServer_data();
+    void update_verdictBelongsToTheShownServer();
     void update_certificateMismatchIsUnavailable();
     void delete_whileWorkerQueries();
 
@@ -347,7 +357,59 @@ void TestServerInfo::update_availableFollowsTheAnswers()
     info.update();
     QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
     QVERIFY(kept);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), 3000);
     QCOMPARE(changed.count(), 4);
+}
+
+void TestServerInfo::update_verdictBelongsToTheShownServer_data()
+{
+    // FIRST and SECOND stand for the ports of two servers that both answer;
+    // the row showed the first one, good, before the settings changed.
+    QTest::addColumn<QByteArray>("ini"); // null: no settings file
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("answered"); // the verdict once the worker has answered
+
+    QTest::newRow("settings file removed") << QByteArray() << false << false;
+    QTest::newRow("address removed") << QByteArray("[SERVERINFO]\n") << false << false;
+    QTest::newRow("address without a port")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.2.3\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=FIRST\n")
+            << false << false;
+    QTest::newRow("worker replaced")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=127.0.0.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=SECOND\n")
+            << true << true;
+}
+
+void TestServerInfo::update_verdictBelongsToTheShownServer()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, replaced);
+    QFETCH(bool, answered);
+
+    std::atomic<int> answers{0};
+    GrpcTestServer first(&m_trusted);
+    GrpcTestServer second(&m_trusted);
+    ServerInfo info;
+    writeSettings(serverSettings("127.0.0.1", first.port()));
+    info.update();
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+    QPointer<TolvaneWorker> before = serverInfoWorker(info);
+
+    writeSettings(ini.isNull() ? ini : withPorts(ini, first.port(), second.port()));
+    info.readConfig();
+    TolvaneWorker *worker = serverInfoWorker(info);
+    QVERIFY(worker);
+    QCOMPARE(worker != before.data(), replaced);
+    QVERIFY(!info.available());
+
+    // Counted after the ServerInfo's own handler, which was connected first.
+    connect(worker, &TolvaneWorker::queryServerTypeInfoResult, worker,
+            [&answers](const tagServerTypeInfoResp &, bool) { ++answers; },
+            Qt::DirectConnection);
+    info.query();
+    QTRY_VERIFY_WITH_TIMEOUT(answers > 0, 3000);
+    QCOMPARE(info.available(), answered);
 }
 
 void TestServerInfo::update_certificateMismatchIsUnavailable()
