@@ -1,5 +1,7 @@
 #include "internationalization.h"
 
+#include "client_settings_reader.h"
+
 #include <QAtomicPointer>
 #include <QLocale>
 #include <QMutex>
@@ -42,12 +44,13 @@ QString Internationalization::getInstalledLanguage() const
             ? QStringLiteral("C:/ProgramData/Lyndell/language_installed.ini")
             : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                     + QStringLiteral("/Corvelle/language_installed.ini");
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.beginGroup(QStringLiteral("System"));
-    if (!settings.contains(QStringLiteral("Language")))
-        return QString();
-    return settings.value(QStringLiteral("Language")).toString();
+    QString language;
+    readClientSettings(path, [&language](QSettings &settings) {
+        settings.beginGroup(QStringLiteral("System"));
+        if (settings.contains(QStringLiteral("Language")))
+            language = settings.value(QStringLiteral("Language")).toString();
+    });
+    return language;
 }
 
 QString Internationalization::getSystemLanguage() const

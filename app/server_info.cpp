@@ -1,5 +1,6 @@
 #include "server_info.h"
 
+#include "client_settings_reader.h"
 #include "internationalization.h"
 #include "server_info_p.h"
 #include "tolvane_worker.h"
@@ -8,6 +9,7 @@
 #include <QDebug>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace {
 
@@ -15,6 +17,57 @@ QString settingsPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
             + QStringLiteral("/Corvelle") + QStringLiteral("/settings.ini");
+}
+
+// What the settings file names: the current address, if any, and the port of
+// the first entry that holds it.
+struct ConfiguredServer
+{
+    bool named = false;
+    QString ip;
+    QString port;
+};
+
+// The highest entry number of the array open in `settings`: a size entry may
+// claim far more entries than the file holds.
+int highestEntry(QSettings &settings)
+{
+    int highest = 0;
+    const QStringList entries = settings.childGroups();
+    for (const QString &entry : entries) {
+        bool number = false;
+        const int index = entry.toInt(&number);
+        if (number)
+            highest = qMax(highest, index);
+    }
+    return highest;
+}
+
+ConfiguredServer readConfiguredServer(QSettings &settings)
+{
+    ConfiguredServer server;
+    settings.beginGroup(QStringLiteral("SERVERINFO"));
+    if (!settings.contains(QStringLiteral("CURSERVERIP")))
+        return server;
+    server.named = true;
+    server.ip = settings.value(QStringLiteral("CURSERVERIP")).toString();
+
+    settings.beginGroup(QStringLiteral("SERVERS"));
+    const int held = highestEntry(settings);
+    settings.endGroup();
+    const int count = qMin(settings.beginReadArray(QStringLiteral("SERVERS")), held);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        if (!settings.contains(QStringLiteral("SERVERIP")))
+            continue;
+        const QString serverIp = settings.value(QStringLiteral("SERVERIP")).toString();
+        const QString secondServerIp = settings.value(QStringLiteral("SECONDSERVERIP")).toString();
+        if (serverIp == server.ip || secondServerIp == server.ip) {
+            server.port = settings.value(QStringLiteral("SERVERPORT")).toString();
+            break;
+        }
+    }
+    return server;
 }
 
 } // namespace
@@ -41,36 +94,24 @@ void ServerInfo::readConfig()
     m_ip.clear();
     m_port.clear();
 
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.beginGroup(QStringLiteral("SERVERINFO"));
-    if (!settings.contains(QStringLiteral("CURSERVERIP"))) {
+    ConfiguredServer server;
+    readClientSettings(settingsPath(), [&server](QSettings &settings) {
+        server = readConfiguredServer(settings);
+    });
+    if (!server.named) {
         qWarning() << "current server ip empty";
-        settings.endGroup();
         return;
     }
-    m_ip = settings.value(QStringLiteral("CURSERVERIP")).toString();
-
-    const int count = settings.beginReadArray(QStringLiteral("SERVERS"));
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        if (!settings.contains(QStringLiteral("SERVERIP")))
-            continue;
-        const QString serverIp = settings.value(QStringLiteral("SERVERIP")).toString();
-        const QString secondServerIp = settings.value(QStringLiteral("SECONDSERVERIP")).toString();
-        if (serverIp == m_ip || secondServerIp == m_ip) {
-            m_port = settings.value(QStringLiteral("SERVERPORT")).toString();
-            break;
-        }
-    }
-    settings.endArray();
-    settings.endGroup();
+    m_ip = server.ip;
+    m_port = server.port;
 
     if ((m_ip == oldIp && m_port == oldPort) || m_ip.isEmpty() || m_port.isEmpty())
         return;
 
-    // The old worker goes before the new one starts.
+    // The old worker goes before the new one starts, and so does its verdict:
+    // once the old worker is gone, no answer of it can arrive.
     m_worker.reset();
+    m_available.store(false);
     m_worker.reset(new TolvaneWorker());
     TolvaneWorker *worker = m_worker.get();
     connect(worker, &TolvaneWorker::queryServerTypeInfoResult, worker,
@@ -83,6 +124,13 @@ void ServerInfo::readConfig()
     const bool english = Internationalization::getInstance()->isEnglish();
     // A text that is not a 16-bit number gives 0.
     worker->initConnection(m_certificatePath, m_ip, m_port.toUShort(nullptr, 10), english);
+}
+
+// With no address or no port the kept worker, if any, asks a server the row no
+// longer names, so its answers say nothing about what is shown.
+bool ServerInfo::available() const
+{
+    return !m_ip.isEmpty() && !m_port.isEmpty() && m_available.load();
 }
 
 void ServerInfo::query()

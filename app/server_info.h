@@ -25,7 +25,7 @@ public:
 
     QString ip() const { return m_ip; }
     QString port() const { return m_port; }
-    bool available() const { return m_available.load(); }
+    bool available() const;
 
     void update();
     void readConfig();

@@ -1,6 +1,8 @@
 #include "child_process.h"
 #include "internationalization.h"
+#include "test_files.h"
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,6 +10,47 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+namespace {
+
+QString languageFilePath(const QTemporaryDir &home)
+{
+    return home.filePath(QStringLiteral("Documents/Corvelle/language_installed.ini"));
+}
+
+// Starts the probe with HOME at `home` and, of the locale variables, only
+// `environment`.
+void startProbe(ChildProcess &probe, const QTemporaryDir &home, const QStringList &environment)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = env.keys();
+    for (const QString &name : names) {
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE")
+            || name.startsWith(QLatin1String("LC_"))) {
+            env.remove(name);
+        }
+    }
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const QString &variable : environment)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationDirPath()
+                        + QStringLiteral("/test_internationalization_probe"),
+                QStringList());
+}
+
+// The probe's lines: the recorded language, the system language, the choice.
+QStringList probeAnswer(ChildProcess &probe)
+{
+    QString output = QString::fromUtf8(probe.readAllStandardOutput());
+    if (output.endsWith(QLatin1Char('\n')))
+        output.chop(1);
+    return output.split(QLatin1Char('\n'));
+}
+
+} // namespace
 
 class TestInternationalization : public QObject
 {
@@ -17,6 +60,8 @@ private slots:
     void getInstance_oneInstanceForRacingFirstCalls();
     void isEnglish_followsFileThenLocale_data();
     void isEnglish_followsFileThenLocale();
+    void isEnglish_damagedFileCountsAsMissing_data();
+    void isEnglish_damagedFileCountsAsMissing();
 };
 
 void TestInternationalization::getInstance_oneInstanceForRacingFirstCalls()
@@ -101,6 +146,9 @@ void TestInternationalization::isEnglish_followsFileThenLocale_data()
                                  << english << english;
     QTest::newRow("no Language key") << QByteArray("[System]\nTheme=Dark\n") << mainland
                                      << QString() << chinese << chinese;
+    QTest::newRow("undecodable key in another group")
+            << "[Other]\nNote=" + undecodableIniValue() + "\n[System]\nLanguage=English\n"
+            << mainland << english << chinese << english;
     QTest::newRow("key outside the group") << QByteArray("Language=English\n") << mainland
                                            << QString() << chinese << chinese;
 }
@@ -117,40 +165,67 @@ void TestInternationalization::isEnglish_followsFileThenLocale()
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    if (!languageFile.isNull()) {
-        const QString dir = home.filePath(QStringLiteral("Documents/Corvelle"));
-        QVERIFY(QDir().mkpath(dir));
-        QFile file(dir + QStringLiteral("/language_installed.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(languageFile), qint64(languageFile.size()));
-    }
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QStringList names = env.keys();
-    for (const QString &name : names) {
-        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE")
-            || name.startsWith(QLatin1String("LC_"))) {
-            env.remove(name);
-        }
-    }
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    for (const QString &variable : qAsConst(environment))
-        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    if (!languageFile.isNull())
+        writeFile(languageFilePath(home), languageFile);
 
     ChildProcess probe;
-    probe.setProcessEnvironment(env);
-    probe.start(QCoreApplication::applicationDirPath()
-                        + QStringLiteral("/test_internationalization_probe"),
-                QStringList());
+    startProbe(probe, home, environment);
     QVERIFY(probe.waitForFinished(30000));
     QCOMPARE(probe.exitCode(), 0);
-    const QStringList answer =
-            QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
-    QCOMPARE(answer.size(), 4);
-    QCOMPARE(answer.at(0), installed);
-    QCOMPARE(answer.at(1), system);
-    QCOMPARE(answer.at(2), choice);
+    QCOMPARE(probeAnswer(probe), (QStringList{installed, system, choice}));
+}
+
+void TestInternationalization::isEnglish_damagedFileCountsAsMissing_data()
+{
+    QTest::addColumn<QByteArray>("languageFile"); // null: a FIFO
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("choice");
+
+    // Read as anything but missing, each file would give the other language.
+    const QStringList usEnglish{QStringLiteral("LANG=en_US.UTF-8")};
+    const QStringList mainland{QStringLiteral("LANG=zh_CN.UTF-8")};
+    const QString english = QStringLiteral("English");
+    const QString chinese = QStringLiteral("Chinese");
+
+    QTest::newRow("undecodable language")
+            << "[System]\nLanguage=" + undecodableIniValue() + '\n' << usEnglish << english;
+    QTest::newRow("undecodable key beside the language")
+            << "[System]\nLanguage=English\nTheme=" + undecodableIniValue() + '\n' << mainland
+            << chinese;
+    QTest::newRow("FIFO") << QByteArray() << usEnglish << english;
+    QTest::newRow("larger than any client file")
+            << "[System]\nLanguage=English\n[Padding]\n;" + QByteArray(1 << 20, 'x') + '\n'
+            << mainland << chinese;
+    QTest::newRow("empty file") << QByteArray("") << usEnglish << english;
+    QTest::newRow("binary file") << binaryFileContents() << usEnglish << english;
+}
+
+// The program asks before its window exists; a damaged file must neither stop
+// nor hold it.
+void TestInternationalization::isEnglish_damagedFileCountsAsMissing()
+{
+    QFETCH(QByteArray, languageFile);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, choice);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (languageFile.isNull())
+        makeFifo(languageFilePath(home));
+    else
+        writeFile(languageFilePath(home), languageFile);
+
+    ChildProcess probe;
+    QElapsedTimer timer;
+    timer.start();
+    startProbe(probe, home, environment);
+    QVERIFY(probe.waitForFinished(30000));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    const QStringList answer = probeAnswer(probe);
+    QCOMPARE(answer.value(0), QString());
+    QCOMPARE(answer.value(2), choice);
 }
 
 QTEST_GUILESS_MAIN(TestInternationalization)

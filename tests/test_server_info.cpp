@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -63,6 +64,13 @@ QByteArray serverSettings(const QByteArray &ip, quint16 port)
             + "\nSERVERS\\1\\SERVERPORT=" + QByteArray::number(port) + '\n';
 }
 
+// Puts the ports of the first and the second server for FIRST and SECOND.
+QByteArray withPorts(QByteArray ini, quint16 first, quint16 second)
+{
+    return ini.replace("FIRST", QByteArray::number(first))
+            .replace("SECOND", QByteArray::number(second));
+}
+
 } // namespace
 
 class TestServerInfo : public QObject
@@ -75,8 +83,12 @@ private slots:
     void cleanup();
     void readConfig_findsPortOfCurrentServer_data();
     void readConfig_findsPortOfCurrentServer();
+    void readConfig_damagedFileCountsAsMissing_data();
+    void readConfig_damagedFileCountsAsMissing();
     void readConfig_replacesWorkerOnlyForNewAddressOrPort();
     void update_availableFollowsTheAnswers();
+    void update_verdictBelongsToTheShownServer_data();
+    void update_verdictBelongsToTheShownServer();
     void update_certificateMismatchIsUnavailable();
     void delete_whileWorkerQueries();
 
@@ -189,6 +201,82 @@ void TestServerInfo::readConfig_findsPortOfCurrentServer()
     QVERIFY(!info.available());
 }
 
+void TestServerInfo::readConfig_damagedFileCountsAsMissing_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+
+    const QByteArray server = "SERVERS\\size=1\nSERVERS\\1\\SERVERIP=10.1.1.1\n"
+                              "SERVERS\\1\\SERVERPORT=8443\n";
+    const QString ip = QStringLiteral("10.1.1.1");
+    const QString port = QStringLiteral("8443");
+
+    QTest::newRow("undecodable current address")
+            << "[SERVERINFO]\nCURSERVERIP=" + undecodableIniValue() + '\n' << false << QString()
+            << QString();
+    QTest::newRow("undecodable key beside the address")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "NOTE=" + undecodableIniValue()
+                    + '\n'
+            << false << QString() << QString();
+    QTest::newRow("undecodable key in another group")
+            << "[OTHER]\nNOTE=" + undecodableIniValue() + "\n[SERVERINFO]\nCURSERVERIP=10.1.1.1\n"
+                    + server
+            << false << ip << port;
+    QTest::newRow("array size far beyond its entries")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n")
+            << false << ip << QString();
+    QTest::newRow("array size far beyond its entries, match in the last")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
+            << false << ip << port;
+    QTest::newRow("entry after a gap")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=3\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\3\\SERVERIP=10.1.1.1\nSERVERS\\3\\SERVERPORT=8443\n")
+            << false << ip << port;
+    QTest::newRow("entry beyond the array size")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
+                          "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
+            << false << ip << QString();
+    QTest::newRow("FIFO") << QByteArray() << true << QString() << QString();
+    QTest::newRow("larger than any client file")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "[PADDING]\n;"
+                    + QByteArray(1 << 20, 'x') + '\n'
+            << false << QString() << QString();
+    QTest::newRow("empty file") << QByteArray("") << false << QString() << QString();
+    QTest::newRow("binary file") << binaryFileContents() << false << QString() << QString();
+}
+
+// A damaged settings file is a file without the server: the window goes on
+// at once with the warning and no worker.
+void TestServerInfo::readConfig_damagedFileCountsAsMissing()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, fifo);
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+
+    if (fifo)
+        makeFifo(settingsPath());
+    else
+        writeSettings(ini);
+    ServerInfo info;
+    LogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    info.readConfig();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QCOMPARE(info.ip(), ip);
+    QCOMPARE(info.port(), port);
+    QCOMPARE(serverInfoWorker(info) != nullptr, !port.isEmpty());
+    QCOMPARE(log.contains(QtWarningMsg, serverIpMissing), ip.isEmpty());
+}
+
 // Nothing is queried here, so no worker goes near the network.
 void TestServerInfo::readConfig_replacesWorkerOnlyForNewAddressOrPort()
 {
@@ -269,7 +357,59 @@ void TestServerInfo::update_availableFollowsTheAnswers()
     info.update();
     QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
     QVERIFY(kept);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), 3000);
     QCOMPARE(changed.count(), 4);
+}
+
+void TestServerInfo::update_verdictBelongsToTheShownServer_data()
+{
+    // FIRST and SECOND stand for the ports of two servers that both answer;
+    // the row showed the first one, good, before the settings changed.
+    QTest::addColumn<QByteArray>("ini"); // null: no settings file
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("answered"); // the verdict once the worker has answered
+
+    QTest::newRow("settings file removed") << QByteArray() << false << false;
+    QTest::newRow("address removed") << QByteArray("[SERVERINFO]\n") << false << false;
+    QTest::newRow("address without a port")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.2.3\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=FIRST\n")
+            << false << false;
+    QTest::newRow("worker replaced")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=127.0.0.1\nSERVERS\\size=1\n"
+                          "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=SECOND\n")
+            << true << true;
+}
+
+void TestServerInfo::update_verdictBelongsToTheShownServer()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, replaced);
+    QFETCH(bool, answered);
+
+    std::atomic<int> answers{0};
+    GrpcTestServer first(&m_trusted);
+    GrpcTestServer second(&m_trusted);
+    ServerInfo info;
+    writeSettings(serverSettings("127.0.0.1", first.port()));
+    info.update();
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+    QPointer<TolvaneWorker> before = serverInfoWorker(info);
+
+    writeSettings(ini.isNull() ? ini : withPorts(ini, first.port(), second.port()));
+    info.readConfig();
+    TolvaneWorker *worker = serverInfoWorker(info);
+    QVERIFY(worker);
+    QCOMPARE(worker != before.data(), replaced);
+    QVERIFY(!info.available());
+
+    // Counted after the ServerInfo's own handler, which was connected first.
+    connect(worker, &TolvaneWorker::queryServerTypeInfoResult, worker,
+            [&answers](const tagServerTypeInfoResp &, bool) { ++answers; },
+            Qt::DirectConnection);
+    info.query();
+    QTRY_VERIFY_WITH_TIMEOUT(answers > 0, 3000);
+    QCOMPARE(info.available(), answered);
 }
 
 void TestServerInfo::update_certificateMismatchIsUnavailable()

@@ -9,3 +9,15 @@ void writeFile(const QString &path, const QByteArray &contents);
 
 // The whole file, or an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// Puts a FIFO at `path` in place of any file there, creating the directories
+// above it; stops the test program when it cannot. Nobody writes to it, so a
+// reader that opens it waits for ever.
+void makeFifo(const QString &path);
+
+// An INI value that QSettings cannot decode: a serialized string list that
+// claims 268 million entries in twelve bytes.
+QByteArray undecodableIniValue();
+
+// Every byte value, four times over: newlines, brackets and NULs among them.
+QByteArray binaryFileContents();
