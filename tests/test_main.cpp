@@ -53,10 +53,13 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HALVEX_WINDOW_TITLE_PROBE));
     // Under AddressSanitizer its runtime must otherwise come first of all
-    // libraries, before the preloaded probe.
+    // libraries, before the preloaded probe. The program shows its window on
+    // the offscreen platform, whose leaks only full unwinding can attribute
+    // to the plug-in (support/qt_offscreen_leaks.cpp).
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        environment.value(QStringLiteral("ASAN_OPTIONS"))
-                           + QStringLiteral(":verify_asan_link_order=0"));
+                           + QStringLiteral(":verify_asan_link_order=0"
+                                            ":fast_unwind_on_malloc=0:malloc_context_size=24"));
     if (brokenModule)
         environment.insert(QStringLiteral("QML2_IMPORT_PATH"), home.filePath(QStringLiteral("qml")));
 
