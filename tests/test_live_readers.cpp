@@ -313,16 +313,9 @@ class TestLiveReaders : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void readerAgreesWithItsOracle_data();
     void readerAgreesWithItsOracle();
 };
-
-void TestLiveReaders::initTestCase()
-{
-    // Entered before any check, while no check's mount can be in the way.
-    PrivateMounts::available();
-}
 
 void TestLiveReaders::readerAgreesWithItsOracle_data()
 {
