@@ -64,7 +64,8 @@ class ThirtyTwoBitPersonality
 public:
     ThirtyTwoBitPersonality()
         : m_previous(::personality(0xffffffff))
-        , m_entered(m_previous != -1 && ::personality(PER_LINUX32) != -1)
+        , m_entered(m_previous != -1
+                    && ::personality((static_cast<unsigned long>(m_previous) & ~PER_MASK) | PER_LINUX32) != -1)
     {
     }
     ~ThirtyTwoBitPersonality()
