@@ -44,16 +44,16 @@ void TestHexmir::initTestCase()
     // the first one: the memory total is measured once per process.
     m_tools.printFixture(QStringLiteral("lsb_release"), QStringLiteral("lsb_release/debian-12.txt"));
     m_tools.passThrough(QStringLiteral("sudo"));
+    // dmidecode answers the memory probe's "-t memory" and the CPU-frequency
+    // probe's "-t 4", each with its own table.
+    const auto printing = [](const char *fixture) {
+        return "exec /bin/cat '" + QFile::encodeName(fixturePath(QLatin1String(fixture))) + "';;\n";
+    };
     m_tools.script(QStringLiteral("dmidecode"),
                    "case \"$2\" in\n"
-                   "memory) exec /bin/cat '"
-                       + QFile::encodeName(fixturePath(QStringLiteral("dmidecode/memory-two-modules.txt")))
-                       + "';;\n"
-                         "4) exec /bin/cat '"
-                       + QFile::encodeName(fixturePath(QStringLiteral("dmidecode/processor-x86-thin-client.txt")))
-                       + "';;\n"
-                         "esac\n"
-                         "exit 1");
+                   "memory) " + printing("dmidecode/memory-two-modules.txt")
+                       + "4) " + printing("dmidecode/processor-x86-thin-client.txt")
+                       + "esac\nexit 1");
     m_tools.printFixture(QStringLiteral("lscpu"), QStringLiteral("lscpu/x86-thin-client.txt"));
     // The memory probes read the kernel's figures with `cat /proc/meminfo`.
     m_tools.printFixture(QStringLiteral("cat"), QStringLiteral("meminfo/vm-debian12.txt"));
