@@ -4,10 +4,11 @@
 #include "hexmir_p.h"
 #include "os_info.h"
 #include "partition_probe.h"
+#include "private_mounts.h"
 #include "test_files.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,9 +27,11 @@ private slots:
     void osText_data();
     void osText();
     void update_refreshesRowsAndAnnouncesOnce();
+    void readTexts_showTheTerminalsFiles();
 
 private:
     QTemporaryDir m_home;
+    FakeTools m_tools;
 };
 
 void TestHexmir::initTestCase()
@@ -36,6 +39,26 @@ void TestHexmir::initTestCase()
     // ServerInfo reads the desktop client's settings under the documents
     // location; an empty HOME keeps the real user's files out of the test.
     qputenv("HOME", QFile::encodeName(m_home.path()));
+
+    // The recorded terminal every facade of this suite sees, installed before
+    // the first one: the memory total is measured once per process.
+    m_tools.printFixture(QStringLiteral("lsb_release"), QStringLiteral("lsb_release/debian-12.txt"));
+    m_tools.passThrough(QStringLiteral("sudo"));
+    // dmidecode answers the memory probe's "-t memory" and the CPU-frequency
+    // probe's "-t 4", each with its own table.
+    const auto printing = [](const char *fixture) {
+        return "exec /bin/cat '" + QFile::encodeName(fixturePath(QLatin1String(fixture))) + "';;\n";
+    };
+    m_tools.script(QStringLiteral("dmidecode"),
+                   "case \"$2\" in\n"
+                   "memory) " + printing("dmidecode/memory-two-modules.txt")
+                       + "4) " + printing("dmidecode/processor-x86-thin-client.txt")
+                       + "esac\nexit 1");
+    m_tools.printFixture(QStringLiteral("lscpu"), QStringLiteral("lscpu/x86-thin-client.txt"));
+    // The memory probes read the kernel's figures with `cat /proc/meminfo`.
+    m_tools.printFixture(QStringLiteral("cat"), QStringLiteral("meminfo/vm-debian12.txt"));
+    m_tools.printFixture(QStringLiteral("lsblk"), QStringLiteral("lsblk/vm-debian12.txt"));
+    m_tools.printFixture(QStringLiteral("df"), QStringLiteral("df/vm-debian12.txt"));
 }
 
 void TestHexmir::numberTexts_data()
@@ -136,21 +159,32 @@ void TestHexmir::osText_data()
 {
     QTest::addColumn<bool>("mirtane");
     QTest::addColumn<QByteArray>("productFile");
+    QTest::addColumn<QString>("osRelease"); // a fixture put at /etc/os-release, or none
     QTest::addColumn<QString>("expected");
-    QTest::newRow("product in its own case") << true
-        << QByteArray("[commoninfo]\nproductname=Zarvik_Tesk\n") << "Zarvik_Brune";
+    const QByteArray zarvikTesk("[commoninfo]\nproductname=Zarvik_Tesk\n");
+    QTest::newRow("product in its own case") << true << zarvikTesk << "" << "Zarvik_Brune";
     QTest::newRow("product in lower case") << true
-        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << "Zarvik_Brune";
+        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << "" << "Zarvik_Brune";
     QTest::newRow("other product") << true
-        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << "Mirtane";
-    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << "Mirtane";
-    QTest::newRow("no product file") << true << QByteArray() << "Mirtane";
+        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << "" << "Mirtane";
+    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << "" << "Mirtane";
+    QTest::newRow("no product file") << true << QByteArray() << "" << "Mirtane";
+    QTest::newRow("other system: its release file, not the product file") << false << zarvikTesk
+        << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0";
 }
 
 void TestHexmir::osText()
 {
     QFETCH(bool, mirtane);
     QFETCH(QByteArray, productFile);
+    QFETCH(QString, osRelease);
+    PrivateMounts mounts;
+    if (!osRelease.isEmpty()) {
+        if (!PrivateMounts::available())
+            QSKIP("needs root: a release file mounted at /etc/os-release");
+        QVERIFY2(mounts.bindFixture(osRelease, QStringLiteral("/etc/os-release")),
+                 qPrintable(mounts.error()));
+    }
     QTemporaryDir dir;
     const QString versionPath = dir.filePath(QStringLiteral("mirtane-version"));
     const QString productPath = dir.filePath(QStringLiteral("config.ini"));
@@ -161,30 +195,63 @@ void TestHexmir::osText()
     QTEST(::osText(versionPath, productPath), "expected");
 }
 
+namespace {
+
+// The one mounted, non-removable partition of the recorded lsblk and df: vda,
+// 274877906944 bytes (256 GB), 16920284 of 264212084 kB used (17 %).
+void compareVdaRow(const Disk *row)
+{
+    QVERIFY(row != nullptr);
+    QCOMPARE(row->partition(), QStringLiteral("/dev/vda"));
+    QCOMPARE(row->capability(), QStringLiteral("256.0"));
+    QCOMPARE(row->usecapability(), QStringLiteral("16.1"));
+    QCOMPARE(row->ratio(), QStringLiteral("0.2"));
+    QCOMPARE(row->availablecapability(), QStringLiteral("239.9"));
+}
+
+} // namespace
+
 void TestHexmir::update_refreshesRowsAndAnnouncesOnce()
 {
-    FakeTools tools;
-    tools.printFixture(QStringLiteral("lsblk"), QStringLiteral("lsblk/vm-debian12.txt"));
-    tools.printFixture(QStringLiteral("df"), QStringLiteral("df/vm-debian12.txt"));
-
     Hexmir facade;
     QSignalSpy changed(&facade, &Hexmir::infoChanged);
     facade.update();
     QCOMPARE(changed.count(), 1);
 
     QQmlListProperty<Disk> disks = facade.disks();
-    const int rows = disks.count(&disks);
-    QVERIFY(rows > 0);
-    QVERIFY(disks.at(&disks, 0) != nullptr);
-    QVERIFY(disks.at(&disks, 0)->partition().startsWith(QLatin1String("/dev/")));
-    QCOMPARE(disks.at(&disks, rows), nullptr);
+    QCOMPARE(disks.count(&disks), 1);
+    compareVdaRow(disks.at(&disks, 0));
+    QCOMPARE(disks.at(&disks, 1), nullptr);
     QCOMPARE(disks.at(&disks, -1), nullptr);
 
     facade.update();
-    QCOMPARE(disks.count(&disks), rows);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(facade.cpuFrequency()).hasMatch());
-    QVERIFY(!facade.memoryTotal().isEmpty());
-    QVERIFY(facade.os().contains(QLatin1String(" build ")) || facade.os() == QLatin1String("Mirtane"));
+    QCOMPARE(disks.count(&disks), 1);
+    compareVdaRow(disks.at(&disks, 0));
+    // Modules of 8 GB and 512 MB.
+    QCOMPARE(facade.memoryTotal(), QStringLiteral("8.5"));
+    // 24320572 of 24682084 kB available.
+    QCOMPARE(facade.memoryRatio(), QStringLiteral("0.99"));
+}
+
+void TestHexmir::readTexts_showTheTerminalsFiles()
+{
+    if (!PrivateMounts::available())
+        QSKIP("needs root: the terminal's cpuinfo and release file mounted over the real ones");
+    QVERIFY2(!QFileInfo::exists(QStringLiteral("/etc/mirtane-version")),
+             "this machine runs the terminal operating system");
+    PrivateMounts mounts;
+    QVERIFY2(mounts.bindFixture(QStringLiteral("cpuinfo/x86-thin-client.txt"),
+                                QStringLiteral("/proc/cpuinfo")),
+             qPrintable(mounts.error()));
+    QVERIFY2(mounts.bindFixture(QStringLiteral("os-release/ubuntu-18.04.txt"),
+                                QStringLiteral("/etc/os-release")),
+             qPrintable(mounts.error()));
+
+    const Hexmir facade;
+    // The kernel's last cpu MHz is 2400.000, the firmware's Max Speed 3800 MHz,
+    // lscpu's CPU max MHz 3900.0000.
+    QCOMPARE(facade.cpuFrequency(), QStringLiteral("3.9"));
+    QCOMPARE(facade.os(), QStringLiteral("Ubuntu 18.04.6 LTS 18.4.0 build 0"));
 }
 
 QTEST_GUILESS_MAIN(TestHexmir)
