@@ -24,6 +24,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QVector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -212,31 +213,36 @@ QString ratioText(const Measure &measure)
                : QString::number(measure.window / measure.floor, 'f', 2);
 }
 
+// Columns: figure, window, floor, ratio, goal.
 class Table
 {
 public:
     explicit Table(QTextStream &out)
         : m_out(out)
     {
-        row(QStringLiteral("figure"), QStringLiteral("window"), QStringLiteral("floor"),
-            QStringLiteral("ratio"), QStringLiteral("goal"));
-        m_out << QString(40, QLatin1Char('-')) << "-+-" << QString(11, QLatin1Char('-')) << "-+-"
-              << QString(11, QLatin1Char('-')) << "-+-" << QString(5, QLatin1Char('-')) << "-+-"
-              << QString(5, QLatin1Char('-')) << '\n';
+        row({QStringLiteral("figure"), QStringLiteral("window"), QStringLiteral("floor"),
+             QStringLiteral("ratio"), QStringLiteral("goal")});
+        QStringList rule;
+        for (int width : widths)
+            rule.append(QString(width, QLatin1Char('-')));
+        m_out << rule.join(QLatin1String("-+-")) << '\n';
     }
 
-    void row(const QString &figure, const QString &window, const QString &floor,
-             const QString &ratio = QString(), const QString &goal = QString())
+    void row(const QStringList &cells)
     {
-        m_out << QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
-                     .arg(figure, -40)
-                     .arg(window, 11)
-                     .arg(floor, 11)
-                     .arg(ratio, 5)
-                     .arg(goal, -5);
+        QStringList padded;
+        for (int i = 0; i < widths.size(); ++i) {
+            const QString cell = cells.value(i);
+            padded.append(i == 0 ? cell.leftJustified(widths[i]) : cell.rightJustified(widths[i]));
+        }
+        QString line = padded.join(QLatin1String(" | "));
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        m_out << line << '\n';
     }
 
 private:
+    const QVector<int> widths{40, 11, 11, 5, 4};
     QTextStream &m_out;
 };
 
@@ -296,17 +302,17 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     Table table(out);
-    table.row(QStringLiteral("one refresh"), figureText(refresh.window, "ms", 1),
-              figureText(refresh.floor, "ms", 1), ratioText(refresh), QStringLiteral("1.1"));
-    table.row(QStringLiteral("start-up to the first frame"), figureText(startup.window, "ms", 1),
-              figureText(startup.floor, "ms", 1), ratioText(startup), QStringLiteral("1.2"));
-    table.row(QStringLiteral("resident memory after %1 s").arg(soakSeconds),
-              figureText(memory.window, "kB", 0), figureText(memory.floor, "kB", 0),
-              ratioText(memory), QStringLiteral("1.2"));
-    table.row(QStringLiteral("children of one refresh"), QString::number(refreshCommands.size()),
-              QString::number(refreshCommands.size()));
-    table.row(QStringLiteral("children before the first frame"),
-              QString::number(startupCommands.size()), QString::number(startupCommands.size()));
+    table.row({QStringLiteral("one refresh"), figureText(refresh.window, "ms", 1),
+               figureText(refresh.floor, "ms", 1), ratioText(refresh), QStringLiteral("1.1")});
+    table.row({QStringLiteral("start-up to the first frame"), figureText(startup.window, "ms", 1),
+               figureText(startup.floor, "ms", 1), ratioText(startup), QStringLiteral("1.2")});
+    table.row({QStringLiteral("resident memory after %1 s").arg(soakSeconds),
+               figureText(memory.window, "kB", 0), figureText(memory.floor, "kB", 0),
+               ratioText(memory), QStringLiteral("1.2")});
+    table.row({QStringLiteral("children of one refresh"), QString::number(refreshCommands.size()),
+               QString::number(refreshCommands.size())});
+    table.row({QStringLiteral("children before the first frame"),
+               QString::number(startupCommands.size()), QString::number(startupCommands.size())});
     out << QStringLiteral(
                "floor of a refresh: its command lines started back to back with posix_spawn from\n"
                "  the same process; of start-up and memory: bare_window, with the window's imports\n"
