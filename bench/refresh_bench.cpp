@@ -47,8 +47,11 @@ struct Measure
     double floor = -1;
 };
 
+// A round that gave no figure (-1) does not count.
 double median(std::vector<double> values)
 {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double value) { return value < 0; }),
+                 values.end());
     if (values.empty())
         return -1;
     std::sort(values.begin(), values.end());
@@ -115,8 +118,8 @@ bool showWindow(QQmlApplicationEngine &engine)
     return true;
 }
 
-// Milliseconds from starting `command` to the first frame it reports on its
-// error output, or -1 without one in time. The program is ended then.
+// Milliseconds from starting `command` to the first frame it reports in its
+// output, or -1 without one in time. The program is ended then.
 double msToFirstFrame(const CommandLine &command)
 {
     int output[2];
