@@ -1,163 +1,260 @@
-// Measures what one refresh of the inspection window costs, how long the
-// program takes to its first frame and how much memory it holds after a
-// minute of refreshes. Prints a table; no figure fails anything.
+// Prints what the inspection window costs beside the floor of each figure:
+// one refresh beside the same command lines started back to back with
+// posix_spawn; the start-up to the first frame and the resident memory after
+// a minute beside bare_window, a Qt Quick program with the same imports, the
+// same libraries and the same commands before its first frame. No figure
+// fails anything.
 //
-//   refresh_bench [--refreshes N] [--soak-seconds S]
+//   refresh_bench [--rounds N] [--soak-seconds S]
 
-#include "fake_tools.h"
+#include "command_record.h"
 #include "hexmir.h"
 #include "qml_types.h"
+#include "spawn_command.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
+#include <QVector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
-const char *const startupMode = "--measure-startup";
-const char *const soakMode = "--measure-soak";
+// What Qt's render loop logs after each frame it has put out, when its
+// timing category is on.
+const QByteArray frameLine = QByteArrayLiteral("Frame rendered");
+const int frameWaitMs = 30000;
 
-// Wrappers first on PATH that count how often the program starts "sh" and
-// "df", its two direct children, before handing over to the real ones.
-class ChildCounter
+struct Measure
 {
-public:
-    ChildCounter()
-        : m_savedPath(qgetenv("PATH"))
-    {
-        for (const char *tool : {"sh", "df"}) {
-            QFile wrapper(m_dir.filePath(QString::fromLatin1(tool)));
-            wrapper.open(QIODevice::WriteOnly);
-            wrapper.write("#!/bin/sh\necho >> '" + QFile::encodeName(countFile()) + "'\n"
-                          "PATH=${PATH#*:} exec " + QByteArray(tool) + " \"$@\"\n");
-            wrapper.close();
-            wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    double window = -1;
+    double floor = -1;
+};
+
+// A round that gave no figure (-1) does not count.
+double median(std::vector<double> values)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double value) { return value < 0; }),
+                 values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double msOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The medians of `window` and `floor`, each run `rounds` times in turns. The
+// one that goes first alternates, so that a load that comes and goes on the
+// machine weighs on both alike.
+Measure interleaved(int rounds, const std::function<double()> &window,
+                    const std::function<double()> &floor)
+{
+    std::vector<double> windowTimes;
+    std::vector<double> floorTimes;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            floorTimes.push_back(floor());
+            windowTimes.push_back(window());
+        } else {
+            windowTimes.push_back(window());
+            floorTimes.push_back(floor());
         }
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
     }
-    ~ChildCounter() { qputenv("PATH", m_savedPath); }
-
-    int count() const
-    {
-        QFile file(countFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
-    }
-
-private:
-    QString countFile() const { return m_dir.filePath(QStringLiteral("children")); }
-
-    QTemporaryDir m_dir;
-    QByteArray m_savedPath;
-};
-
-struct RefreshCost
-{
-    double medianMs = 0;
-    double childrenPerRefresh = 0;
-};
+    return {median(windowTimes), median(floorTimes)};
+}
 
 // One refresh as the window sees it: update(), then the reads of the two CPU
 // bindings and the system row that its change signal triggers.
-RefreshCost measureRefresh(int refreshes)
+void refreshAsTheWindowDoes(Hexmir &facade)
 {
-    Hexmir facade;
-    ChildCounter children;
-    std::vector<double> times;
-    for (int i = 0; i < refreshes; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        facade.update();
-        facade.cpuFrequency();
-        facade.cpuFrequency();
-        facade.os();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+    facade.update();
+    facade.cpuFrequency();
+    facade.cpuFrequency();
+    facade.os();
+}
+
+// Fork's price grows with the parent's address space, so the refresh is timed
+// in a process that holds what the window holds: the executable's libraries,
+// and the window's document loaded as main() loads it, its first frame drawn.
+// No event is handled afterwards, so the document's own refresh timer stays
+// still.
+bool showWindow(QQmlApplicationEngine &engine)
+{
+    registerQmlTypes();
+    engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    auto *window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return false;
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(frameWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+}
+
+// Milliseconds from starting `command` to the first frame it reports in its
+// output, or -1 without one in time. The program is ended then.
+double msToFirstFrame(const CommandLine &command)
+{
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = startCommand(command, output[1]);
+    close(output[1]);
+    const QDeadlineTimer deadline(frameWaitMs);
+    double ms = -1;
+    QByteArray seen;
+    pollfd reader{output[0], POLLIN, 0};
+    char buffer[4096];
+    while (pid > 0 && ms < 0 && poll(&reader, 1, int(deadline.remainingTime())) > 0) {
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        seen = seen.right(frameLine.size()) + QByteArray(buffer, int(got));
+        if (seen.contains(frameLine))
+            ms = timer.nsecsElapsed() / 1e6;
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], double(children.count()) / refreshes};
+    endChild(pid);
+    close(output[0]);
+    return ms;
 }
 
-RefreshCost measureRefreshOnFixtures(int refreshes)
+qint64 residentKb(pid_t pid)
 {
-    FakeTools tools;
-    tools.printFixture(QStringLiteral("lsblk"), QStringLiteral("lsblk/vm-debian12.txt"));
-    tools.printFixture(QStringLiteral("df"), QStringLiteral("df/vm-debian12.txt"));
-    tools.printFixture(QStringLiteral("lscpu"), QStringLiteral("lscpu/x86-vm-epyc.txt"));
-    tools.printFixture(QStringLiteral("lsb_release"), QStringLiteral("lsb_release/debian-12.txt"));
-    tools.passThrough(QStringLiteral("sudo"));
-    tools.failing(QStringLiteral("dmidecode"));
-    return measureRefresh(refreshes);
-}
-
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
-    return 0;
+    return -1; // ended already
 }
 
-// Child mode: starts the window as main() does, and says when its first frame
-// is out (startup) or prints the resident size after letting its own refresh
-// timer run for the given seconds (soak).
-int runWindow(int argc, char *argv[], const QByteArray &mode, int soakSeconds)
+// The counting runs: what one refresh and the start-up up to the first frame
+// start, with the recorder's wrappers in place.
+QList<CommandLine> recordRefresh(Hexmir &facade, const QString &recordPath)
 {
-    QApplication app(argc, argv);
-    registerQmlTypes();
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    if (!window)
-        return 1;
-    if (mode == startupMode) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-            std::puts("frame");
-            std::fflush(stdout);
-            app.quit();
-        });
-    } else {
-        QTimer::singleShot(soakSeconds * 1000, &app, [&] {
-            std::printf("%lld\n", residentKb());
-            app.quit();
-        });
+    const CommandRecorder recorder(recordPath);
+    refreshAsTheWindowDoes(facade);
+    return readCommandRecord(recordPath);
+}
+
+QList<CommandLine> recordStartup(const CommandLine &window, const QString &recordPath)
+{
+    const CommandRecorder recorder(recordPath);
+    msToFirstFrame(window);
+    return readCommandRecord(recordPath);
+}
+
+Measure measureRefresh(int rounds, Hexmir &facade, const QList<CommandLine> &commands)
+{
+    return interleaved(
+        rounds, [&] { return msOf([&] { refreshAsTheWindowDoes(facade); }); },
+        [&] { return msOf([&] { runBackToBack(commands); }); });
+}
+
+Measure measureStartup(int rounds, const CommandLine &window, const CommandLine &bare)
+{
+    return interleaved(
+        rounds, [&] { return msToFirstFrame(window); }, [&] { return msToFirstFrame(bare); });
+}
+
+// Both programs run side by side for `seconds`, the window refreshing as it
+// does every 2 s, and are then read and ended.
+Measure measureMemory(int seconds, const CommandLine &window, const CommandLine &bare)
+{
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t windowPid = startCommand(window, devNull);
+    const pid_t barePid = startCommand(bare, devNull);
+    close(devNull);
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    const Measure resident{double(residentKb(windowPid)), double(residentKb(barePid))};
+    endChild(windowPid);
+    endChild(barePid);
+    return resident;
+}
+
+QString figureText(double value, const char *unit, int decimals)
+{
+    return value < 0 ? QStringLiteral("n/a")
+                     : QStringLiteral("%1 %2").arg(value, 0, 'f', decimals).arg(QLatin1String(unit));
+}
+
+QString ratioText(const Measure &measure)
+{
+    return measure.window < 0 || measure.floor <= 0
+               ? QStringLiteral("n/a")
+               : QString::number(measure.window / measure.floor, 'f', 2);
+}
+
+// Columns: figure, window, floor, ratio, goal.
+class Table
+{
+public:
+    explicit Table(QTextStream &out)
+        : m_out(out)
+    {
+        row({QStringLiteral("figure"), QStringLiteral("window"), QStringLiteral("floor"),
+             QStringLiteral("ratio"), QStringLiteral("goal")});
+        QStringList rule;
+        for (int width : widths)
+            rule.append(QString(width, QLatin1Char('-')));
+        m_out << rule.join(QLatin1String("-+-")) << '\n';
     }
-    return app.exec();
-}
 
-QString runChildMode(const char *mode, int soakSeconds)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(mode), QString::number(soakSeconds)});
-    child.waitForFinished(soakSeconds * 1000 + 60000);
-    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
-}
+    void row(const QStringList &cells)
+    {
+        QStringList padded;
+        for (int i = 0; i < widths.size(); ++i) {
+            const QString cell = cells.value(i);
+            padded.append(i == 0 ? cell.leftJustified(widths[i]) : cell.rightJustified(widths[i]));
+        }
+        QString line = padded.join(QLatin1String(" | "));
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        m_out << line << '\n';
+    }
 
-// From the start of a new process (loading and static initialisation
-// included) to its first frame.
-QString measureStartup()
+private:
+    const QVector<int> widths{40, 11, 11, 5, 4};
+    QTextStream &m_out;
+};
+
+// The window's own log lines (and the render loop's, which the started
+// programs need on) would bury the table.
+void keepSevereMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    QElapsedTimer timer;
-    timer.start();
-    if (runChildMode(startupMode, 0) != QLatin1String("frame"))
-        return QStringLiteral("n/a");
-    return QStringLiteral("%1 ms").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(stderr) << message << '\n';
 }
 
 } // namespace
@@ -168,49 +265,62 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false;*.warning=false");
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    qputenv("QT_LOGGING_RULES",
+            (rules.isEmpty() ? QByteArray() : rules + ';') + "qt.scenegraph.time.renderloop.debug=true");
+    qInstallMessageHandler(keepSevereMessages);
 
-    if (argc >= 3 && (qstrcmp(argv[1], startupMode) == 0 || qstrcmp(argv[1], soakMode) == 0))
-        return runWindow(argc, argv, argv[1], QByteArray(argv[2]).toInt());
-
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption refreshesOption(QStringLiteral("refreshes"),
-                                             QStringLiteral("Refreshes to time."),
-                                             QStringLiteral("N"), QStringLiteral("20"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Interleaved rounds of each timing."),
+                                          QStringLiteral("N"), QStringLiteral("30"));
     const QCommandLineOption soakOption(QStringLiteral("soak-seconds"),
-                                        QStringLiteral("Seconds of refreshes before the memory reading."),
+                                        QStringLiteral("Seconds of running before the memory reading."),
                                         QStringLiteral("S"), QStringLiteral("60"));
-    parser.addOptions({refreshesOption, soakOption});
+    parser.addOptions({roundsOption, soakOption});
     parser.process(app);
-    const int refreshes = qMax(1, parser.value(refreshesOption).toInt());
+    const int rounds = qMax(1, parser.value(roundsOption).toInt());
     const int soakSeconds = qMax(0, parser.value(soakOption).toInt());
-    registerQmlTypes();
 
-    const RefreshCost fixtures = measureRefreshOnFixtures(refreshes);
-    const RefreshCost live = measureRefresh(refreshes);
-    const QString startup = measureStartup();
-    const QString resident = runChildMode(soakMode, soakSeconds);
+    QQmlApplicationEngine engine;
+    if (!showWindow(engine)) {
+        QTextStream(stderr) << "refresh_bench: the window's document did not load\n";
+        return 1;
+    }
+    Hexmir facade;
+    QTemporaryDir records;
+    const QString startupRecord = records.filePath(QStringLiteral("startup"));
+    const CommandLine window{HALVEX_PROGRAM};
+    const CommandLine bare{BARE_WINDOW_PROGRAM, QFile::encodeName(startupRecord)};
+
+    const QList<CommandLine> refreshCommands =
+        recordRefresh(facade, records.filePath(QStringLiteral("refresh")));
+    const QList<CommandLine> startupCommands = recordStartup(window, startupRecord);
+    const Measure refresh = measureRefresh(rounds, facade, refreshCommands);
+    const Measure startup = measureStartup(rounds, window, bare);
+    const Measure memory = measureMemory(soakSeconds, window, bare);
 
     QTextStream out(stdout);
-    out << QStringLiteral("%1 | %2\n").arg(QStringLiteral("measure"), -52).arg(QStringLiteral("value"));
-    out << QString(52, QLatin1Char('-')) << "-+-" << QString(16, QLatin1Char('-')) << '\n';
-    const auto row = [&out](const QString &name, const QString &value) {
-        out << QStringLiteral("%1 | %2\n").arg(name, -52).arg(value);
-    };
-    row(QStringLiteral("refresh, fake-tool fixtures: median wall time"),
-        QStringLiteral("%1 ms").arg(fixtures.medianMs, 0, 'f', 1));
-    row(QStringLiteral("refresh, fake-tool fixtures: child processes"),
-        QString::number(fixtures.childrenPerRefresh, 'f', 1));
-    row(QStringLiteral("refresh, live machine: median wall time"),
-        QStringLiteral("%1 ms").arg(live.medianMs, 0, 'f', 1));
-    row(QStringLiteral("refresh, live machine: child processes"),
-        QString::number(live.childrenPerRefresh, 'f', 1));
-    row(QStringLiteral("start-up to first frame"), startup);
-    row(QStringLiteral("resident memory after %1 s of refreshes").arg(soakSeconds),
-        resident + QStringLiteral(" kB"));
-    out << QStringLiteral("(%1 refreshes timed; child processes counts the program's direct "
-                          "children, sh and df)\n").arg(refreshes);
+    Table table(out);
+    table.row({QStringLiteral("one refresh"), figureText(refresh.window, "ms", 1),
+               figureText(refresh.floor, "ms", 1), ratioText(refresh), QStringLiteral("1.1")});
+    table.row({QStringLiteral("start-up to the first frame"), figureText(startup.window, "ms", 1),
+               figureText(startup.floor, "ms", 1), ratioText(startup), QStringLiteral("1.2")});
+    table.row({QStringLiteral("resident memory after %1 s").arg(soakSeconds),
+               figureText(memory.window, "kB", 0), figureText(memory.floor, "kB", 0),
+               ratioText(memory), QStringLiteral("1.2")});
+    table.row({QStringLiteral("children of one refresh"), QString::number(refreshCommands.size()),
+               QString::number(refreshCommands.size())});
+    table.row({QStringLiteral("children before the first frame"),
+               QString::number(startupCommands.size()), QString::number(startupCommands.size())});
+    out << QStringLiteral(
+               "floor of a refresh: its command lines started back to back with posix_spawn from\n"
+               "  the same process; of start-up and memory: bare_window, with the window's imports\n"
+               "  and libraries, running the command lines the window runs before its first frame.\n"
+               "times: medians of %1 interleaved rounds; children: counted in a separate run.\n")
+               .arg(rounds);
     return 0;
 }
