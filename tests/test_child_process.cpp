@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,11 +29,18 @@ class TestChildProcess : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void runChildProcess_reportsWhatBecameOfTheChild_data();
     void runChildProcess_reportsWhatBecameOfTheChild();
     void runChildProcess_endsAChildPastItsLimitWithWhatItStarted();
     void runChildProcess_childGetsNoDescriptorOfTheProgram();
 };
+
+// As network libraries do; children must not inherit it.
+void TestChildProcess::initTestCase()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
 {
@@ -61,6 +70,10 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
                        "head -c 1048576 /dev/zero | tr '\\0' e >&2;"
                        " head -c 1048576 /dev/zero | tr '\\0' o"}
         << 10000 << true << true << 0 << lots << moreLots;
+    // With SIGPIPE ignored, yes would see a failed write and complain.
+    QTest::newRow("pipeline ended by SIGPIPE")
+        << QStringList{"sh", "-c", "yes | head -n 1"} << 10000 << true << true << 0
+        << QByteArray("y\n") << QByteArray();
     QTest::newRow("past the limit")
         << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 500 << true << false << 9
         << QByteArray("early\n") << QByteArray();

@@ -90,11 +90,13 @@ pid_t spawn(const QByteArray &path, const std::vector<QByteArray> &words,
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    // No signal blocked, whatever the calling thread blocks; and SIGPIPE back
+    // to its default, since a child inherits what the program ignores (as
+    // network libraries do) and a pipeline such as "yes | head -1" needs it
+    // to end its writer.
     sigset_t signalSet;
     sigemptyset(&signalSet);
     posix_spawnattr_setsigmask(&attributes, &signalSet);
-    // The program ignores SIGPIPE; a pipeline such as "yes | head -1" needs it
-    // to end its writer.
     sigaddset(&signalSet, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signalSet);
     posix_spawnattr_setflags(&attributes,
