@@ -1,8 +1,8 @@
-#include "child_process.h"
 #include "internationalization.h"
 #include "test_files.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,7 +20,7 @@ QString languageFilePath(const QTemporaryDir &home)
 
 // Starts the probe with HOME at `home` and, of the locale variables, only
 // `environment`.
-void startProbe(ChildProcess &probe, const QTemporaryDir &home, const QStringList &environment)
+void startProbe(QProcess &probe, const QTemporaryDir &home, const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QStringList names = env.keys();
@@ -42,7 +42,7 @@ void startProbe(ChildProcess &probe, const QTemporaryDir &home, const QStringLis
 }
 
 // The probe's lines: the recorded language, the system language, the choice.
-QStringList probeAnswer(ChildProcess &probe)
+QStringList probeAnswer(QProcess &probe)
 {
     QString output = QString::fromUtf8(probe.readAllStandardOutput());
     if (output.endsWith(QLatin1Char('\n')))
@@ -168,7 +168,7 @@ void TestInternationalization::isEnglish_followsFileThenLocale()
     if (!languageFile.isNull())
         writeFile(languageFilePath(home), languageFile);
 
-    ChildProcess probe;
+    QProcess probe;
     startProbe(probe, home, environment);
     QVERIFY(probe.waitForFinished(30000));
     QCOMPARE(probe.exitCode(), 0);
@@ -215,7 +215,7 @@ void TestInternationalization::isEnglish_damagedFileCountsAsMissing()
     else
         writeFile(languageFilePath(home), languageFile);
 
-    ChildProcess probe;
+    QProcess probe;
     QElapsedTimer timer;
     timer.start();
     startProbe(probe, home, environment);

@@ -18,7 +18,9 @@ private slots:
     void start_logsStandardErrorOnly();
     void start_runsInExistingWorkDirOnly();
     void start_timeLimitZeroReturnsAtOnce();
-    void start_childCannotPromptForPassword();
+    void startProc_missingProgramGivesEmptyTextAndItsLogLine();
+    void runners_childCannotPromptForPassword_data();
+    void runners_childCannotPromptForPassword();
     void processQueries_countMatchingLines_data();
     void processQueries_countMatchingLines();
     void processQueries_takeHostileNamesLiterally();
@@ -74,11 +76,26 @@ void TestProcessUtils::start_timeLimitZeroReturnsAtOnce()
     QVERIFY2(timer.elapsed() < 3000, "start waited for a child it should have killed");
 }
 
+void TestProcessUtils::startProc_missingProgramGivesEmptyTextAndItsLogLine()
+{
+    LogCapture log;
+    QCOMPARE(startProc(QStringLiteral("/nonexistent/program"), {}, -1, QString()), QString());
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ startProc ] output = \"\" , error = \"\"")));
+}
+
+void TestProcessUtils::runners_childCannotPromptForPassword_data()
+{
+    QTest::addColumn<QString>("runner");
+    QTest::newRow("shell runner") << "start";
+    QTest::newRow("system") << "mySystem";
+}
+
 // A fake sudo that wants a password reads it from the controlling terminal.
 // The runner is started under script(1), which gives it a terminal of its own;
 // the child must not see it, so the read fails at once instead of blocking.
-void TestProcessUtils::start_childCannotPromptForPassword()
+void TestProcessUtils::runners_childCannotPromptForPassword()
 {
+    QFETCH(QString, runner);
     FakeTools tools;
     tools.script(QStringLiteral("sudo"),
                  "if read -r password < /dev/tty; then echo prompted; else echo refused; fi");
@@ -86,7 +103,8 @@ void TestProcessUtils::start_childCannotPromptForPassword()
 
     QProcess withTerminal;
     withTerminal.start(QStringLiteral("script"),
-                       {QStringLiteral("-qec"), probe + QStringLiteral(" 'sudo dmidecode'"),
+                       {QStringLiteral("-qec"),
+                        probe + QLatin1Char(' ') + runner + QStringLiteral(" 'sudo dmidecode'"),
                         QStringLiteral("/dev/null")});
     QVERIFY(withTerminal.waitForStarted());
     const bool finished = withTerminal.waitForFinished(10000);

@@ -4,7 +4,7 @@
 #include "figure_text.h"
 #include "process_utils.h"
 
-#include <QIODevice>
+#include <QBuffer>
 #include <QMap>
 #include <QStringList>
 
@@ -53,13 +53,16 @@ void appendDfRecords(QIODevice &dfOutput, const QMap<QString, QString> &sizes,
 
 void getPartitionInfo(QList<QSharedPointer<PartitionRecord>> &records)
 {
+    // The window waits for these children on its GUI thread at every refresh:
+    // a hung tool may cost it 30 seconds, never the window itself.
     const QMap<QString, QString> sizes = partitionSizes(
         start(QStringLiteral("lsblk -nbl -o NAME,SIZE,MOUNTPOINT,RM"
                              " | awk '{if(($3!=\"\")&&($4==0)){print $1,$2}}'"),
-              -1, QString()));
+              30000, QString()));
 
-    ChildProcess df;
-    df.start(QStringLiteral("df"), {QStringLiteral("-hk")}, QIODevice::ReadWrite);
-    df.waitForFinished(30000);
-    appendDfRecords(df, sizes, records);
+    QByteArray dfOutput =
+        runChildProcess(QStringLiteral("df"), {QStringLiteral("-hk")}, 30000).standardOutput;
+    QBuffer dfLines(&dfOutput);
+    dfLines.open(QIODevice::ReadOnly);
+    appendDfRecords(dfLines, sizes, records);
 }

@@ -6,8 +6,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QProcess>
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -18,17 +18,17 @@ QString decodedOutput(const QByteArray &bytes)
     return QString::fromLocal8Bit(bytes.trimmed().constData());
 }
 
-QString runChild(ChildProcess &process, const char *function, const QString &program,
-                 const QStringList &arguments, int msecs, const QString &workDir)
+QString runLogged(const char *function, const QString &program, const QStringList &arguments,
+                  int msecs, const QString &workDir)
 {
+    QString directory;
     if (!workDir.isEmpty() && dirExists(workDir)) {
-        process.setWorkingDirectory(workDir);
-        qDebug() << "[" << function << "]" << "proc.workingDirectory =" << process.workingDirectory();
+        directory = workDir;
+        qDebug() << "[" << function << "]" << "proc.workingDirectory =" << directory;
     }
-    process.start(program, arguments, QIODevice::ReadWrite);
-    process.waitForFinished(msecs);
-    const QString output = decodedOutput(process.readAllStandardOutput());
-    const QString error = decodedOutput(process.readAllStandardError());
+    const ChildRun run = runChildProcess(program, arguments, msecs, directory);
+    const QString output = decodedOutput(run.standardOutput);
+    const QString error = decodedOutput(run.standardError);
     qDebug() << "[" << function << "]" << "output =" << output << ", error =" << error;
     return output;
 }
@@ -38,34 +38,30 @@ QString runChild(ChildProcess &process, const char *function, const QString &pro
 QString start(const QString &cmd, int msecs, const QString &workDir)
 {
     qDebug() << "[" << "start" << "]" << "cmd =" << cmd << ", workDir =" << workDir;
-    ChildProcess process;
-    const QString output = runChild(process, "start", QStringLiteral("sh"),
-                                    {QStringLiteral("-c"), cmd}, msecs, workDir);
-    process.close();
-    return output;
+    return runLogged("start", QStringLiteral("sh"), {QStringLiteral("-c"), cmd}, msecs, workDir);
 }
 
 QString startProc(const QString &program, const QStringList &arguments, int msecs,
                   const QString &workDir)
 {
     qDebug() << "[" << "startProc" << "]" << "cmd =" << program << ", workDir =" << workDir;
-    ChildProcess process;
-    return runChild(process, "startProc", program, arguments, msecs, workDir);
+    return runLogged("startProc", program, arguments, msecs, workDir);
 }
 
 void execBashCmd(const QString &cmd)
 {
     qDebug() << "[" << "execBashCmd" << "]" << "(" << ")" << "Execute cmd: " << cmd;
-    ChildProcess process;
-    process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), cmd}, QIODevice::ReadWrite);
-    process.waitForStarted(30000);
-    if (!process.waitForFinished(600000))
+    if (!runChildProcess(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), cmd}, 600000).finished)
         qCritical() << "[" << "execBashCmd" << "]" << "Exec bash cmd failed!";
 }
 
 void mySystem(const QString &cmd)
 {
-    const int status = std::system(cmd.toLocal8Bit().constData());
+    // What system() does, in a session of its own: the command keeps the
+    // program's streams, and its status is the raw wait status.
+    const int status = runChildProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), cmd}, -1,
+                                       QString(), ChildStreams::Inherited)
+                           .status;
     qDebug() << "[" << "mySystem" << "]" << "excute :" << cmd << "And the result is" << status;
 }
 

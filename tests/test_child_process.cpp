@@ -1,0 +1,153 @@
+#include "child_process.h"
+#include "fake_tools.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The process exists and has not died yet (a zombie has).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+class TestChildProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runChildProcess_reportsWhatBecameOfTheChild_data();
+    void runChildProcess_reportsWhatBecameOfTheChild();
+    void runChildProcess_endsAChildPastItsLimitWithWhatItStarted();
+    void runChildProcess_childGetsNoDescriptorOfTheProgram();
+};
+
+// As network libraries do; children must not inherit it.
+void TestChildProcess::initTestCase()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("msecs");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("standardOutput");
+    QTest::addColumn<QByteArray>("standardError");
+    const QByteArray lots(1 << 20, 'o');
+    const QByteArray moreLots(1 << 20, 'e');
+    // A wait status is the exit code shifted by eight bits, or the signal's number.
+    QTest::newRow("exit code 1")
+        << QStringList{"sh", "-c", "echo out; echo err >&2; exit 1"} << 10000 << true << true
+        << 256 << QByteArray("out\n") << QByteArray("err\n");
+    QTest::newRow("no such program")
+        << QStringList{"/nonexistent/program"} << 10000 << false << false << -1 << QByteArray()
+        << QByteArray();
+    QTest::newRow("not on the search path")
+        << QStringList{"halvex-no-such-tool"} << 10000 << false << false << -1 << QByteArray()
+        << QByteArray();
+    // Each stream is far larger than a pipe holds: a runner that waits on one
+    // while the child is stuck writing the other never ends.
+    QTest::newRow("lots on both streams")
+        << QStringList{"sh", "-c",
+                       "head -c 1048576 /dev/zero | tr '\\0' e >&2;"
+                       " head -c 1048576 /dev/zero | tr '\\0' o"}
+        << 10000 << true << true << 0 << lots << moreLots;
+    // With SIGPIPE ignored, yes would see a failed write and complain.
+    QTest::newRow("pipeline ended by SIGPIPE")
+        << QStringList{"sh", "-c", "yes | head -n 1"} << 10000 << true << true << 0
+        << QByteArray("y\n") << QByteArray();
+    QTest::newRow("past the limit")
+        << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 500 << true << false << 9
+        << QByteArray("early\n") << QByteArray();
+    // A job the command leaves in the background keeps the pipes open; the
+    // command itself has ended all the same.
+    QTest::newRow("background job holds the pipes")
+        << QStringList{"sh", "-c", "sleep 5 & echo done"} << 3000 << true << true << 0
+        << QByteArray("done\n") << QByteArray();
+}
+
+void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, msecs);
+    const ChildRun run = runChildProcess(command.first(), command.mid(1), msecs);
+    QTEST(run.started, "started");
+    QTEST(run.finished, "finished");
+    QTEST(run.status, "status");
+    QTEST(run.standardOutput, "standardOutput");
+    QTEST(run.standardError, "standardError");
+}
+
+// The fake tool starts a sleep of its own and waits for it; past the limit
+// both must be gone: the tool reaped (not even a zombie), the sleep killed
+// instead of living on under init.
+void TestChildProcess::runChildProcess_endsAChildPastItsLimitWithWhatItStarted()
+{
+    QTemporaryDir dir;
+    const QByteArray pidFile = QFile::encodeName(dir.filePath(QStringLiteral("pids")));
+    FakeTools tools;
+    tools.script(QStringLiteral("hung-tool"),
+                 "/bin/sleep 300 & echo $$ $! > '" + pidFile + "'; wait");
+
+    const ChildRun run = runChildProcess(QStringLiteral("hung-tool"), {}, 1000);
+    QVERIFY(run.started);
+    QVERIFY(!run.finished);
+
+    QFile pids(QString::fromLocal8Bit(pidFile));
+    QVERIFY(pids.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ids = pids.readAll().trimmed().split(' ');
+    QCOMPARE(ids.size(), 2);
+    const qint64 tool = ids.at(0).toLongLong();
+    const qint64 sleep = ids.at(1).toLongLong();
+    QVERIFY2(!QFile::exists(QStringLiteral("/proc/%1").arg(tool)), "the tool was not reaped");
+    // The kernel delivers the kill to the rest of the group asynchronously.
+    QTRY_VERIFY2_WITH_TIMEOUT(!running(sleep), "the tool's sleep lives on", 5000);
+}
+
+// A library may open a file without close-on-exec; the child must not hold it
+// (it could keep a device busy or a deleted file's space), nor any pipe of
+// the runner's beyond its own three streams.
+void TestChildProcess::runChildProcess_childGetsNoDescriptorOfTheProgram()
+{
+    QTemporaryDir dir;
+    const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral("held")));
+    const int fd = ::open(held.constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    const ChildRun run = runChildProcess(QStringLiteral("sh"),
+                                         {QStringLiteral("-c"), QStringLiteral("ls -l /proc/self/fd")},
+                                         10000);
+    ::close(fd);
+
+    QVERIFY(run.finished);
+    QVERIFY2(run.standardOutput.contains(" 1 -> pipe:"), run.standardOutput.constData());
+    QVERIFY2(!run.standardOutput.contains(held), run.standardOutput.constData());
+    // Beyond 0, 1 and 2, ls holds only the directory it lists.
+    for (const QByteArray &line : run.standardOutput.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const int arrow = words.indexOf("->");
+        if (arrow < 1 || words.at(arrow - 1).toInt() < 3)
+            continue;
+        QVERIFY2(words.value(arrow + 1).startsWith("/proc/"), line.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestChildProcess)
+#include "test_child_process.moc"
