@@ -46,7 +46,7 @@ std::uint64_t kernel_hz(std::istream &cpuinfo)
 
 QList<QByteArray> output_lines(const QString &commandLine)
 {
-    const QList<QByteArray> lines = shellOutput(commandLine, 30000).split('\n');
+    const QList<QByteArray> lines = shellOutput(commandLine, probeChildMsecs).split('\n');
     qInfo() << "processor info : " << lines;
     return lines;
 }

@@ -13,6 +13,11 @@ enum class ChildStreams {
     Inherited,
 };
 
+// How long a probe waits for one of its children. The window waits for them
+// on its GUI thread at every refresh: a hung tool may cost it this long, never
+// the window itself.
+constexpr int probeChildMsecs = 30000;
+
 // What became of one child.
 struct ChildRun
 {

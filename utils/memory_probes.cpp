@@ -1,6 +1,7 @@
 #include "memory_probes.h"
 #include "memory_probes_p.h"
 
+#include "child_process.h"
 #include "process_utils.h"
 #include "system_utils.h"
 
@@ -8,10 +9,6 @@
 #include <QStringList>
 
 namespace {
-
-// The window waits for these children on its GUI thread at every refresh: a
-// hung tool may cost it 30 seconds, never the window itself.
-constexpr int windowChildMsecs = 30000;
 
 // One line per installed module: column 1 of its size is the number, column 2
 // the unit. Only a memory device's own "Size:" field counts: newer firmware
@@ -38,7 +35,7 @@ quint64 kernelMemoryKb(const char *field)
     const QString cmd = QStringLiteral("cat /proc/meminfo | grep %1 | awk -F':' '{print $2}'"
                                        " | awk -F' ' '{print $1}'")
                             .arg(QLatin1String(field));
-    return start(cmd, windowChildMsecs, QString()).toULongLong();
+    return start(cmd, probeChildMsecs, QString()).toULongLong();
 }
 
 double kernelMemoryTotalGb()
@@ -48,8 +45,8 @@ double kernelMemoryTotalGb()
 
 double moduleMemoryTotalGb()
 {
-    const QString sizes = start(moduleSizeCommand(1), windowChildMsecs, QString());
-    const QString units = start(moduleSizeCommand(2), windowChildMsecs, QString());
+    const QString sizes = start(moduleSizeCommand(1), probeChildMsecs, QString());
+    const QString units = start(moduleSizeCommand(2), probeChildMsecs, QString());
     qDebug() << "[" << "getMemoryTotal" << "]" << "memTotalValue =" << sizes
              << ", memTotalUnit =" << units;
     return modulesTotalGb(sizes, units);
@@ -74,7 +71,7 @@ double modulesTotalGb(const QString &sizes, const QString &units)
 
 double measureMemoryTotal(bool onArm)
 {
-    const QString issue = start(QStringLiteral("lsb_release -id"), windowChildMsecs, QString());
+    const QString issue = start(QStringLiteral("lsb_release -id"), probeChildMsecs, QString());
     if (!onArm && !issue.contains(QLatin1String("Kylin"), Qt::CaseInsensitive)) {
         const double modules = moduleMemoryTotalGb();
         // Without dmidecode, root or a willing sudo the modules say nothing;

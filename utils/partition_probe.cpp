@@ -53,15 +53,13 @@ void appendDfRecords(QIODevice &dfOutput, const QMap<QString, QString> &sizes,
 
 void getPartitionInfo(QList<QSharedPointer<PartitionRecord>> &records)
 {
-    // The window waits for these children on its GUI thread at every refresh:
-    // a hung tool may cost it 30 seconds, never the window itself.
     const QMap<QString, QString> sizes = partitionSizes(
         start(QStringLiteral("lsblk -nbl -o NAME,SIZE,MOUNTPOINT,RM"
                              " | awk '{if(($3!=\"\")&&($4==0)){print $1,$2}}'"),
-              30000, QString()));
+              probeChildMsecs, QString()));
 
     QByteArray dfOutput =
-        runChildProcess(QStringLiteral("df"), {QStringLiteral("-hk")}, 30000).standardOutput;
+        runChildProcess(QStringLiteral("df"), {QStringLiteral("-hk")}, probeChildMsecs).standardOutput;
     QBuffer dfLines(&dfOutput);
     dfLines.open(QIODevice::ReadOnly);
     appendDfRecords(dfLines, sizes, records);

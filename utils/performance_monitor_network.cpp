@@ -13,7 +13,7 @@ namespace {
 
 QList<NetDevCounters> sampleNetDev()
 {
-    const QByteArray netDev = programOutput(QStringLiteral("cat"), {QStringLiteral("/proc/net/dev")}, 30000);
+    const QByteArray netDev = programOutput(QStringLiteral("cat"), {QStringLiteral("/proc/net/dev")}, probeChildMsecs);
     return netDevCountersFrom(QString::fromLocal8Bit(netDev));
 }
 

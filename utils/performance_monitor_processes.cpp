@@ -29,6 +29,6 @@ void appendProcessRecords(const QString &topOutput, quint64 memTotalKb,
 
 void getProcessInfo(QList<QSharedPointer<ProcessRecord>> &records)
 {
-    const QByteArray top = programOutput(QStringLiteral("top"), {QStringLiteral("-bn"), QStringLiteral("1")}, 30000);
+    const QByteArray top = programOutput(QStringLiteral("top"), {QStringLiteral("-bn"), QStringLiteral("1")}, probeChildMsecs);
     appendProcessRecords(QString::fromLocal8Bit(top), getMemTotalKb(), records);
 }

@@ -25,7 +25,7 @@ namespace {
 // read the tools' output as UTF-8.
 QString osCommandOutput(const QString &cmd)
 {
-    return QString::fromUtf8(shellOutput(cmd, 30000));
+    return QString::fromUtf8(shellOutput(cmd, probeChildMsecs));
 }
 
 quint32 freeColumn(const char *column)
