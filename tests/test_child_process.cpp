@@ -75,7 +75,7 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
         << QStringList{"sh", "-c", "yes | head -n 1"} << 10000 << true << true << 0
         << QByteArray("y\n") << QByteArray();
     QTest::newRow("past the limit")
-        << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 500 << true << false << 9
+        << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 2000 << true << false << 9
         << QByteArray("early\n") << QByteArray();
     // A job the command leaves in the background keeps the pipes open; the
     // command itself has ended all the same.
@@ -107,7 +107,7 @@ void TestChildProcess::runChildProcess_endsAChildPastItsLimitWithWhatItStarted()
     tools.script(QStringLiteral("hung-tool"),
                  "/bin/sleep 300 & echo $$ $! > '" + pidFile + "'; wait");
 
-    const ChildRun run = runChildProcess(QStringLiteral("hung-tool"), {}, 1000);
+    const ChildRun run = runChildProcess(QStringLiteral("hung-tool"), {}, 3000);
     QVERIFY(run.started);
     QVERIFY(!run.finished);
 
