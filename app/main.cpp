@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "internationalization.h"
 #include "qml_types.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    endChildrenOnTerminationSignals();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/image/hexmir.ico")));

@@ -32,6 +32,8 @@ private slots:
     void initTestCase();
     void runChildProcess_reportsWhatBecameOfTheChild_data();
     void runChildProcess_reportsWhatBecameOfTheChild();
+    void runChildProcess_boundsBothStreamsTogether();
+    void runChildProcess_dropsOutputNobodyReads();
     void runChildProcess_endsAChildPastItsLimitWithWhatItStarted();
     void runChildProcess_childGetsNoDescriptorOfTheProgram();
 };
@@ -77,6 +79,23 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
     QTest::newRow("past the limit")
         << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 2000 << true << false << 9
         << QByteArray("early\n") << QByteArray();
+    // A tool that prints without end must not take the program's memory:
+    // past 16 MiB it is ended as at its time limit, and what was read is kept.
+    // (These print 64 MiB and then hang, so that a runner without the bound
+    // fails them at the time limit instead of filling the machine's memory.)
+    const int bound = 16 << 20;
+    QByteArray yes;
+    while (yes.size() < bound)
+        yes += "y\n";
+    QTest::newRow("endless standard output")
+        << QStringList{"sh", "-c", "yes | head -c 67108864; exec sleep 300"} << 60000 << true << false << 9 << yes << QByteArray();
+    QTest::newRow("endless standard error")
+        << QStringList{"sh", "-c", "yes | head -c 67108864 >&2; exec sleep 300"} << 60000 << true << false << 9 << QByteArray()
+        << yes;
+    // Exactly the bound is no excess: the child ends of itself.
+    QTest::newRow("output as large as the bound")
+        << QStringList{"sh", "-c", "yes | head -c 16777216"} << 60000 << true << true << 0 << yes
+        << QByteArray();
     // A job the command leaves in the background keeps the pipes open; the
     // command itself has ended all the same.
     QTest::newRow("background job holds the pipes")
@@ -94,6 +113,32 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild()
     QTEST(run.status, "status");
     QTEST(run.standardOutput, "standardOutput");
     QTEST(run.standardError, "standardError");
+}
+
+// The bound holds for both streams together; which of them fills faster is
+// the scheduler's choice.
+void TestChildProcess::runChildProcess_boundsBothStreamsTogether()
+{
+    const ChildRun run = runChildProcess(QStringLiteral("sh"),
+                                         {QStringLiteral("-c"), QStringLiteral("yes | head -c 67108864 >&2 & yes | head -c 67108864; exec sleep 300")},
+                                         60000);
+    QVERIFY(!run.finished);
+    QCOMPARE(run.standardOutput.size() + run.standardError.size(), 16 << 20);
+    for (const QByteArray &stream : {run.standardOutput, run.standardError})
+        QVERIFY(QByteArray("y\n").repeated(stream.size() / 2 + 1).startsWith(stream));
+}
+
+// A command whose output nobody reads may print more than the bound and still
+// run to its end.
+void TestChildProcess::runChildProcess_dropsOutputNobodyReads()
+{
+    const ChildRun run = runChildProcess(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("head -c 67108864 /dev/zero; head -c 67108864 /dev/zero >&2")},
+        60000, QString(), ChildStreams::Discarded);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.standardOutput.isEmpty() && run.standardError.isEmpty());
 }
 
 // The fake tool starts a sleep of its own and waits for it; past the limit

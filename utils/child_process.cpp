@@ -5,12 +5,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -109,41 +111,142 @@ pid_t spawn(const QByteArray &path, const std::vector<QByteArray> &words,
     return error == 0 ? pid : -1;
 }
 
-// Whether the child has ended; its wait status then goes to `status`. A child
-// that cannot be waited for (someone else reaped it) counts as ended.
-bool reaped(pid_t pid, bool block, int &status)
+// Whether the child has ended. It is left unreaped, so that its process id
+// (and so its process group's) cannot pass to another process before it is
+// no longer recorded as running. A child that cannot be waited for (someone
+// else reaped it) counts as ended.
+bool ended(pid_t pid, bool block)
 {
-    int waitStatus = 0;
-    pid_t result;
+    siginfo_t info{};
+    int result;
     do
-        result = ::waitpid(pid, &waitStatus, block ? 0 : WNOHANG);
+        result = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
     while (result < 0 && errno == EINTR);
-    if (result == pid)
-        status = waitStatus;
-    return result != 0;
+    return result < 0 || info.si_pid == pid;
 }
 
-// Appends what one wake-up of poll offers; false at the end of the stream.
-bool readSome(int fd, QByteArray &into)
+// The wait status of a child that has ended, or -1 when it was reaped elsewhere.
+int reap(pid_t pid)
+{
+    int status = 0;
+    pid_t result;
+    do
+        result = ::waitpid(pid, &status, 0);
+    while (result < 0 && errno == EINTR);
+    return result == pid ? status : -1;
+}
+
+// Appends at most `room` bytes of what one wake-up of poll offers; false at
+// the end of the stream.
+bool readSome(int fd, QByteArray &into, int room)
 {
     char buffer[65536];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, size_t(room)));
     if (got > 0)
         into.append(buffer, int(got));
     return got > 0 || (got < 0 && errno == EINTR);
 }
 
-// Appends what the pipe holds now, without waiting for writers that may
-// still hold it open (a command's background jobs).
-void drain(int fd, QByteArray &into)
+// Appends at most `room` bytes of what the pipe holds now, without waiting for
+// writers that may still hold it open (a command's background jobs).
+void drain(int fd, QByteArray &into, int room)
 {
     int available = 0;
     if (fd < 0 || ::ioctl(fd, FIONREAD, &available) != 0 || available <= 0)
         return;
+    available = std::min(available, room);
     const int before = into.size();
     into.resize(before + available);
     const ssize_t got = ::read(fd, into.data() + before, size_t(available));
     into.resize(before + int(std::max<ssize_t>(got, 0)));
+}
+
+// What may still be added to the output the child's run keeps.
+int room(const ChildRun &run)
+{
+    return childOutputBytes - run.standardOutput.size() - run.standardError.size();
+}
+
+// The signals that end the program, and its children with it.
+constexpr int terminationSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+sigset_t terminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : terminationSignalNumbers)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// The process groups of the children that run now. Plain atomic slots, since
+// the signal handler may read nothing else; a child started while all are
+// taken runs unrecorded. `starting` counts the threads between a start and its
+// record, which the handler waits for.
+std::atomic<pid_t> runningGroups[64];
+std::atomic<int> starting{0};
+
+// Records a running child's process group for the signal handler.
+class RunningGroup
+{
+public:
+    RunningGroup() = default;
+    ~RunningGroup() { release(); }
+    RunningGroup(const RunningGroup &) = delete;
+    RunningGroup &operator=(const RunningGroup &) = delete;
+
+    void record(pid_t group)
+    {
+        for (std::atomic<pid_t> &slot : runningGroups) {
+            pid_t free = 0;
+            if (slot.compare_exchange_strong(free, group)) {
+                m_slot = &slot;
+                return;
+            }
+        }
+    }
+    void release()
+    {
+        if (m_slot)
+            m_slot->store(0);
+        m_slot = nullptr;
+    }
+
+private:
+    std::atomic<pid_t> *m_slot = nullptr;
+};
+
+// Starts a child and records its group, with the termination signals held back
+// from this thread meanwhile: a signal handled between the two would miss it.
+pid_t spawnRecorded(RunningGroup &group, const QByteArray &path,
+                    const std::vector<QByteArray> &words, const QByteArray &workingDirectory,
+                    const ChildEnds &ends)
+{
+    const sigset_t held = terminationSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    ++starting;
+    const pid_t pid = spawn(path, words, workingDirectory, ends);
+    if (pid > 0)
+        group.record(pid);
+    --starting;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return pid;
+}
+
+// Ends the recorded children's groups, then the program by the same signal:
+// the handler was installed with SA_RESETHAND, so the raised signal, held back
+// until the handler returns, meets the default action.
+void endChildrenThenProgram(int signal)
+{
+    while (starting.load() > 0) {
+    }
+    for (const std::atomic<pid_t> &slot : runningGroups) {
+        const pid_t group = slot.load();
+        if (group > 0)
+            ::kill(-group, SIGKILL);
+    }
+    ::raise(signal);
 }
 
 // QProcess's lookup, so that the child's argv[0] (and so what a shell prints
@@ -172,12 +275,14 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
     Pipe output;
     Pipe error;
     ChildEnds ends;
-    if (streams == ChildStreams::Captured) {
+    if (streams != ChildStreams::Inherited) {
         if (!input.open() || !output.open() || !error.open())
             return run;
         ends = {input.readEnd.get(), output.writeEnd.get(), error.writeEnd.get()};
     }
-    const pid_t pid = spawn(words.front(), words, QFile::encodeName(workingDirectory), ends);
+    RunningGroup group;
+    const pid_t pid = spawnRecorded(group, words.front(), words,
+                                    QFile::encodeName(workingDirectory), ends);
     input.readEnd.reset();
     output.writeEnd.reset();
     error.writeEnd.reset();
@@ -188,34 +293,64 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
     // Wakes poll when the child ends; kernels before 5.3 have none, and the
     // wait then looks every 10 ms. (glibc 2.36 declares pidfd_open without C
     // linkage, so the call goes to the kernel by number.)
-    const Descriptor ended(int(::syscall(SYS_pidfd_open, pid, 0)));
+    const Descriptor endedWatch(int(::syscall(SYS_pidfd_open, pid, 0)));
     const QDeadlineTimer deadline(msecs);
+    Descriptor *const pipes[] = {&output.readEnd, &error.readEnd};
+    QByteArray *const captured[] = {&run.standardOutput, &run.standardError};
+    bool overflowing = false;
     run.finished = true;
-    while (!reaped(pid, false, run.status)) {
-        if (deadline.hasExpired()) {
+    while (!ended(pid, false)) {
+        if (deadline.hasExpired() || overflowing) {
             // The child leads its own session and process group: what it
             // started goes with it, instead of living on under init.
             ::kill(-pid, SIGKILL);
-            reaped(pid, true, run.status);
+            ended(pid, true);
             run.finished = false;
             break;
         }
         int timeout = int(deadline.remainingTime()); // -1: no limit
-        if (ended.get() < 0 && (timeout < 0 || timeout > 10))
+        if (endedWatch.get() < 0 && (timeout < 0 || timeout > 10))
             timeout = 10;
-        pollfd watched[] = {{output.readEnd.get(), POLLIN, 0},
-                            {error.readEnd.get(), POLLIN, 0},
-                            {ended.get(), POLLIN, 0}};
+        pollfd watched[] = {{pipes[0]->get(), POLLIN, 0},
+                            {pipes[1]->get(), POLLIN, 0},
+                            {endedWatch.get(), POLLIN, 0}};
         if (::poll(watched, 3, timeout) <= 0)
             continue;
-        if (watched[0].revents && !readSome(output.readEnd.get(), run.standardOutput))
-            output.readEnd.reset();
-        if (watched[1].revents && !readSome(error.readEnd.get(), run.standardError))
-            error.readEnd.reset();
+        for (int stream = 0; stream < 2; ++stream) {
+            if (!watched[stream].revents)
+                continue;
+            if (streams == ChildStreams::Discarded)
+                captured[stream]->clear();
+            if (room(run) == 0)
+                overflowing = true; // more to read than is kept
+            else if (!readSome(pipes[stream]->get(), *captured[stream], room(run)))
+                pipes[stream]->reset();
+        }
     }
-    drain(output.readEnd.get(), run.standardOutput);
-    drain(error.readEnd.get(), run.standardError);
+    group.release();
+    run.status = reap(pid);
+    for (int stream = 0; stream < 2; ++stream)
+        drain(pipes[stream]->get(), *captured[stream], room(run));
+    if (streams == ChildStreams::Discarded) {
+        run.standardOutput.clear();
+        run.standardError.clear();
+    }
     return run;
+}
+
+void endChildrenOnTerminationSignals()
+{
+    const sigset_t all = terminationSignals();
+    for (const int signal : terminationSignalNumbers) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = endChildrenThenProgram;
+        action.sa_mask = all;
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 QByteArray programOutput(const QString &program, const QStringList &arguments, int msecs)

@@ -7,8 +7,12 @@
 // How a child's standard streams are connected.
 enum class ChildStreams {
     // Standard input is a pipe that stays open and gets nothing; standard
-    // output and standard error are read into the result.
+    // output and standard error are read into the result, together at most
+    // childOutputBytes.
     Captured,
+    // As Captured, but what the child prints is read and dropped: a command
+    // whose output nobody reads may print as much as it likes.
+    Discarded,
     // The program's own three streams, as the C library's system() hands them on.
     Inherited,
 };
@@ -18,11 +22,16 @@ enum class ChildStreams {
 // the window itself.
 constexpr int probeChildMsecs = 30000;
 
+// How much of a child's output is kept. The largest real outputs are a few MB
+// (`ps aux` or `dpkg -l` on a big server); a tool that prints without end
+// must not take the program's memory with it.
+constexpr int childOutputBytes = 16 * 1024 * 1024;
+
 // What became of one child.
 struct ChildRun
 {
     bool started = false;  // the program was found and started
-    bool finished = false; // it ended within the time limit
+    bool finished = false; // it ended within the time limit and the output bound
     int status = -1;       // its wait status once reaped, -1 without one
     QByteArray standardOutput;
     QByteArray standardError;
@@ -35,8 +44,10 @@ struct ChildRun
 // someone answers. The child is started without copying the program, gets none
 // of the program's descriptors beyond its three streams, and runs in
 // `workingDirectory` when that is not empty. Waits at most `msecs`
-// milliseconds (-1: no limit) for the child to end; a child still running then
-// is killed together with everything it started in its session, and reaped.
+// milliseconds (-1: no limit) for the child to end; a child still running then,
+// or one whose output passes childOutputBytes, is killed together with
+// everything it started in its session, and reaped; the output read up to
+// then is kept.
 ChildRun runChildProcess(const QString &program, const QStringList &arguments, int msecs,
                          const QString &workingDirectory = QString(),
                          ChildStreams streams = ChildStreams::Captured);
@@ -47,3 +58,10 @@ QByteArray programOutput(const QString &program, const QStringList &arguments, i
 
 // programOutput of "sh" "-c" `commandLine`.
 QByteArray shellOutput(const QString &commandLine, int msecs);
+
+// Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT end the process groups of the
+// children running at that moment before they end the program as they would
+// have: each child leads a session of its own, so nothing else would reach
+// them, and a hung pipeline would live on under init. A signal the program
+// was started with ignored (nohup) stays ignored.
+void endChildrenOnTerminationSignals();

@@ -51,7 +51,9 @@ QString startProc(const QString &program, const QStringList &arguments, int msec
 void execBashCmd(const QString &cmd)
 {
     qDebug() << "[" << "execBashCmd" << "]" << "(" << ")" << "Execute cmd: " << cmd;
-    if (!runChildProcess(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), cmd}, 600000).finished)
+    if (!runChildProcess(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), cmd}, 600000, QString(),
+                         ChildStreams::Discarded)
+             .finished)
         qCritical() << "[" << "execBashCmd" << "]" << "Exec bash cmd failed!";
 }
 
