@@ -2,6 +2,7 @@
 #include "hexmir_p.h"
 
 #include "cpu_frequency.h"
+#include "log_text.h"
 #include "memory_probes.h"
 #include "os_info.h"
 #include "partition_probe.h"
@@ -47,7 +48,7 @@ QString osText(const QString &mirtaneVersionPath, const QString &productFilePath
         QSettings product(productFilePath, QSettings::IniFormat);
         const QString productName =
             product.value(QStringLiteral("commoninfo/productname")).toString();
-        qDebug() << "product name is " << productName;
+        qDebug() << "product name is " << logText(productName);
         return productName.compare(QLatin1String("Zarvik_Tesk"), Qt::CaseInsensitive) == 0
                    ? QStringLiteral("Zarvik_Brune")
                    : QStringLiteral("Mirtane");

@@ -2,6 +2,7 @@
 
 #include "client_settings_reader.h"
 #include "internationalization.h"
+#include "log_text.h"
 #include "server_info_p.h"
 #include "tolvane_worker.h"
 
@@ -143,7 +144,7 @@ void ServerInfo::query()
 void ServerInfo::onQueryServerTypeInfoResult(const tagServerTypeInfoResp &resp, bool success)
 {
     if (!success)
-        qInfo() << QString(QStringLiteral("check server available failed : ") + resp.errorMsg);
+        qInfo() << QString(QStringLiteral("check server available failed : ") + logText(resp.errorMsg));
     m_available.store(success);
 }
 

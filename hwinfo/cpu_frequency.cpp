@@ -2,6 +2,7 @@
 #include "cpu_frequency_p.h"
 
 #include "child_process.h"
+#include "log_text.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -47,7 +48,7 @@ std::uint64_t kernel_hz(std::istream &cpuinfo)
 QList<QByteArray> output_lines(const QString &commandLine)
 {
     const QList<QByteArray> lines = shellOutput(commandLine, probeChildMsecs).split('\n');
-    qInfo() << "processor info : " << lines;
+    qInfo() << "processor info : " << logText(lines);
     return lines;
 }
 
@@ -63,20 +64,29 @@ std::uint64_t firmware_hz(std::uint64_t fallback)
     return hz;
 }
 
+// How many "MHz" lines of one lscpu output are logged. A real one has a few
+// (current, maximum, minimum, perhaps per cluster); a tool printing garbage
+// would otherwise write a log line for each of its lines at every refresh.
+constexpr int logged_mhz_lines = 64;
+
 // The largest figure that ends a "MHz" line of lscpu, at least `floor`.
 std::uint64_t lscpu_hz(std::uint64_t floor)
 {
     std::uint64_t hz = floor;
+    int mhz_lines = 0;
     for (const QByteArray &line : output_lines(QStringLiteral("lscpu"))) {
         if (!line.contains("MHz"))
             continue;
         const QList<QByteArray> parts = line.trimmed().split(' ');
-        qInfo() << "colons : " << parts;
+        if (++mhz_lines <= logged_mhz_lines)
+            qInfo() << "colons : " << logText(parts);
         const auto last = std::find_if(parts.crbegin(), parts.crend(),
                                        [](const QByteArray &part) { return !part.isEmpty(); });
         if (last != parts.crend())
             hz = std::max(hz, hz_of_mhz(last->toDouble()));
     }
+    if (mhz_lines > logged_mhz_lines)
+        qInfo() << "colons : " << leftOutNote(mhz_lines - logged_mhz_lines, "lines");
     return hz;
 }
 

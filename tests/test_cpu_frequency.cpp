@@ -1,5 +1,6 @@
 #include "cpu_frequency_p.h"
 #include "fake_tools.h"
+#include "log_capture.h"
 
 #include <QtTest>
 
@@ -10,6 +11,7 @@ class TestCpuFrequency : public QObject
 private slots:
     void cpuFrequency_takesLargestSource_data();
     void cpuFrequency_takesLargestSource();
+    void cpuFrequency_toolsPrintingWithoutEnd();
 };
 
 void TestCpuFrequency::cpuFrequency_takesLargestSource_data()
@@ -63,6 +65,30 @@ void TestCpuFrequency::cpuFrequency_takesLargestSource()
 
     QCOMPARE(quint64(cpu_frequency_at(QFile::encodeName(fixturePath(cpuinfo)).toStdString())),
              expected);
+}
+
+// Both tools print their figure line without end: the probe still reads the
+// figures, and what it logs of them stays small, where it used to log every
+// line (a few hundred MB a refresh, growing until memory ran out).
+void TestCpuFrequency::cpuFrequency_toolsPrintingWithoutEnd()
+{
+    FakeTools tools;
+    tools.passThrough(QStringLiteral("sudo"));
+    tools.script(QStringLiteral("dmidecode"), "exec yes '\tMax Speed: 900 MHz'");
+    tools.script(QStringLiteral("lscpu"), "exec yes 'CPU MHz: 1000.000'");
+    LogCapture log;
+
+    QCOMPARE(quint64(cpu_frequency_at(QFile::encodeName(fixturePath("cpuinfo/missing.txt")).toStdString())),
+             quint64(1000000000));
+    const QStringList lines = log.lines(QtInfoMsg);
+    qint64 logged = 0;
+    for (const QString &line : lines)
+        logged += line.toUtf8().size();
+    QVERIFY2(logged < 64 * 1024, qPrintable(QString::number(logged)));
+    // Both outputs are logged, each ending in a note of what was left out.
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(
+                              "^processor info :  \\(.*\\[\\d+ bytes left out\\]\"\\)$"))).size(),
+             2);
 }
 
 QTEST_GUILESS_MAIN(TestCpuFrequency)

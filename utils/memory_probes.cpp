@@ -2,6 +2,7 @@
 #include "memory_probes_p.h"
 
 #include "child_process.h"
+#include "log_text.h"
 #include "process_utils.h"
 #include "system_utils.h"
 
@@ -47,8 +48,8 @@ double moduleMemoryTotalGb()
 {
     const QString sizes = start(moduleSizeCommand(1), probeChildMsecs, QString());
     const QString units = start(moduleSizeCommand(2), probeChildMsecs, QString());
-    qDebug() << "[" << "getMemoryTotal" << "]" << "memTotalValue =" << sizes
-             << ", memTotalUnit =" << units;
+    qDebug() << "[" << "getMemoryTotal" << "]" << "memTotalValue =" << logText(sizes)
+             << ", memTotalUnit =" << logText(units);
     return modulesTotalGb(sizes, units);
 }
 

@@ -1,6 +1,7 @@
 #include "process_utils.h"
 
 #include "child_process.h"
+#include "log_text.h"
 #include "shell_word.h"
 #include "system_utils.h"
 
@@ -29,7 +30,8 @@ QString runLogged(const char *function, const QString &program, const QStringLis
     const ChildRun run = runChildProcess(program, arguments, msecs, directory);
     const QString output = decodedOutput(run.standardOutput);
     const QString error = decodedOutput(run.standardError);
-    qDebug() << "[" << function << "]" << "output =" << output << ", error =" << error;
+    qDebug() << "[" << function << "]" << "output =" << logText(output) << ", error ="
+             << logText(error);
     return output;
 }
 

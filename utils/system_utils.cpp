@@ -2,6 +2,7 @@
 #include "system_utils_p.h"
 
 #include "child_process.h"
+#include "log_text.h"
 #include "process_utils.h"
 #include "shell_word.h"
 
@@ -82,7 +83,7 @@ bool isMirtaneFor(const QString &versionFilePath)
 {
     const QString issue = osCommandOutput(QStringLiteral("lsb_release -id"));
     const QString user = osCommandOutput(QStringLiteral("whoami"));
-    qInfo() << "isMirtane" << "osIssue = " << issue << ", whoami = " << user;
+    qInfo() << "isMirtane" << "osIssue = " << logText(issue) << ", whoami = " << logText(user);
     const bool mirtane = QFile::exists(versionFilePath)
         || (issue.contains(QLatin1String("Ubuntu"), Qt::CaseInsensitive)
             && user.contains(QLatin1String("mirtane"), Qt::CaseInsensitive));
@@ -117,7 +118,7 @@ QString getClientProductNameFor(const QString &configPath)
 {
     const QSettings config(configPath, QSettings::IniFormat);
     const QString productName = config.value(QStringLiteral("commoninfo/productname")).toString();
-    qDebug() << "[" << "getClientProductName" << "]" << "product name is " << productName;
+    qDebug() << "[" << "getClientProductName" << "]" << "product name is " << logText(productName);
     if (productName.compare(QLatin1String("Corvelle"), Qt::CaseInsensitive) == 0
         || productName.compare(QLatin1String("Zarvik_Tesk"), Qt::CaseInsensitive) == 0)
         return productName;
