@@ -80,10 +80,10 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
         << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 2000 << true << false << 9
         << QByteArray("early\n") << QByteArray();
     // A tool that prints without end must not take the program's memory:
-    // past 16 MiB it is ended as at its time limit, and what was read is kept.
+    // past 4 MiB it is ended as at its time limit, and what was read is kept.
     // (These print 64 MiB and then hang, so that a runner without the bound
     // fails them at the time limit instead of filling the machine's memory.)
-    const int bound = 16 << 20;
+    const int bound = 4 << 20;
     QByteArray yes;
     while (yes.size() < bound)
         yes += "y\n";
@@ -94,7 +94,7 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
         << yes;
     // Exactly the bound is no excess: the child ends of itself.
     QTest::newRow("output as large as the bound")
-        << QStringList{"sh", "-c", "yes | head -c 16777216"} << 60000 << true << true << 0 << yes
+        << QStringList{"sh", "-c", "yes | head -c 4194304"} << 60000 << true << true << 0 << yes
         << QByteArray();
     // A job the command leaves in the background keeps the pipes open; the
     // command itself has ended all the same.
@@ -123,7 +123,7 @@ void TestChildProcess::runChildProcess_boundsBothStreamsTogether()
                                          {QStringLiteral("-c"), QStringLiteral("yes | head -c 67108864 >&2 & yes | head -c 67108864; exec sleep 300")},
                                          60000);
     QVERIFY(!run.finished);
-    QCOMPARE(run.standardOutput.size() + run.standardError.size(), 16 << 20);
+    QCOMPARE(run.standardOutput.size() + run.standardError.size(), 4 << 20);
     for (const QByteArray &stream : {run.standardOutput, run.standardError})
         QVERIFY(QByteArray("y\n").repeated(stream.size() / 2 + 1).startsWith(stream));
 }

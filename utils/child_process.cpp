@@ -147,14 +147,22 @@ bool readSome(int fd, QByteArray &into, int room)
     return got > 0 || (got < 0 && errno == EINTR);
 }
 
+// How many bytes the pipe holds now.
+int pending(int fd)
+{
+    int available = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &available) != 0)
+        return 0;
+    return available;
+}
+
 // Appends at most `room` bytes of what the pipe holds now, without waiting for
 // writers that may still hold it open (a command's background jobs).
 void drain(int fd, QByteArray &into, int room)
 {
-    int available = 0;
-    if (fd < 0 || ::ioctl(fd, FIONREAD, &available) != 0 || available <= 0)
+    const int available = std::min(pending(fd), room);
+    if (available <= 0)
         return;
-    available = std::min(available, room);
     const int before = into.size();
     into.resize(before + available);
     const ssize_t got = ::read(fd, into.data() + before, size_t(available));
@@ -321,10 +329,14 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
                 continue;
             if (streams == ChildStreams::Discarded)
                 captured[stream]->clear();
-            if (room(run) == 0)
+            if (room(run) > 0) {
+                if (!readSome(pipes[stream]->get(), *captured[stream], room(run)))
+                    pipes[stream]->reset();
+            } else if (pending(pipes[stream]->get()) > 0) {
                 overflowing = true; // more to read than is kept
-            else if (!readSome(pipes[stream]->get(), *captured[stream], room(run)))
-                pipes[stream]->reset();
+            } else {
+                pipes[stream]->reset(); // nothing left but the end of the stream
+            }
         }
     }
     group.release();

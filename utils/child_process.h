@@ -22,10 +22,10 @@ enum class ChildStreams {
 // the window itself.
 constexpr int probeChildMsecs = 30000;
 
-// How much of a child's output is kept. The largest real outputs are a few MB
+// How much of a child's output is kept. The largest real outputs are about a MB
 // (`ps aux` or `dpkg -l` on a big server); a tool that prints without end
 // must not take the program's memory with it.
-constexpr int childOutputBytes = 16 * 1024 * 1024;
+constexpr int childOutputBytes = 4 * 1024 * 1024;
 
 // What became of one child.
 struct ChildRun
