@@ -10,10 +10,11 @@
 #
 # Each member is placed directly behind the plug-in's typed callback member
 # of the same method, in the interface, in the implementing class and in the
-# source. The schema's own description, not the code, says how many unary
-# methods there are: when a plug-in release writes its typed members in
-# another form, fewer (or more) members are added than the schema has unary
-# methods, and the build stops instead of dropping members unnoticed.
+# source. The schema's own description, not the code, says which methods are
+# unary: when a plug-in release writes its typed members in another form, a
+# method gets no member (or one too many), and the build stops, naming the
+# methods, instead of dropping members unnoticed.
+cmake_minimum_required(VERSION 3.20)
 
 function(fail why)
     # Without the output the next build runs protoc again instead of taking
@@ -22,10 +23,45 @@ function(fail why)
     message(FATAL_ERROR "${why}")
 endfunction()
 
-function(count_matches pattern text out)
-    string(REGEX MATCHALL "${pattern}" matches "${text}")
-    list(LENGTH matches count)
-    set(${out} ${count} PARENT_SCOPE)
+# The names of the methods that neither stream their requests nor their
+# responses, from protoc's text form of a descriptor set, in which every
+# method's fields stand one level deeper than its "method {".
+function(unary_method_names description out)
+    string(REGEX MATCHALL "\n    method {\n(      [^\n]*\n)*" methods "${description}")
+    list(FILTER methods EXCLUDE REGEX "\n      (client|server)_streaming: true\n")
+    list(TRANSFORM methods REPLACE "^\n    method {\n      name: \"([A-Za-z0-9_]+)\".*" "\\1")
+    set(${out} ${methods} PARENT_SCOPE)
+endfunction()
+
+# The methods named by the members in <text> that <pattern> matches, its
+# first group being the method's name.
+function(member_names pattern text out)
+    string(REGEX MATCHALL "${pattern}" members "${text}")
+    list(TRANSFORM members REPLACE "${pattern}" "\\1")
+    set(${out} ${members} PARENT_SCOPE)
+endfunction()
+
+# Stops unless <file> got exactly one member, in <place>, for each unary method.
+function(expect_one_each file place)
+    set(missing)
+    set(surplus ${ARGN})
+    foreach(method IN LISTS unary)
+        list(FIND surplus ${method} at)
+        if(at EQUAL -1)
+            list(APPEND missing ${method})
+        else()
+            list(REMOVE_AT surplus ${at})
+        endif()
+    endforeach()
+    if(NOT "${missing}${surplus}" STREQUAL "")
+        list(JOIN missing ", " missing)
+        list(JOIN surplus ", " surplus)
+        string(CONCAT why
+            "${file}: the serialized-request callbacks ${place} do not match the unary methods "
+            "of ${SCHEMA}: none for [${missing}], one too many for [${surplus}]; the gRPC plug-in "
+            "writes its callback members in a form this step does not know")
+        fail("${why}")
+    endif()
 endfunction()
 
 execute_process(
@@ -37,10 +73,7 @@ execute_process(
 if(NOT decode_result EQUAL 0)
     fail("${DESCRIPTOR_SET}: cannot read the description of ${SCHEMA}: ${decode_error}")
 endif()
-count_matches("\n *method {" "${description}" methods)
-# A method streaming both ways carries both flags; the match takes them as one.
-count_matches("_streaming: true\n( *server_streaming: true\n)?" "${description}" streaming)
-math(EXPR unary "${methods} - ${streaming}")
+unary_method_names("${description}" unary)
 
 set(name "([A-Za-z0-9_]+)")
 set(type "[A-Za-z0-9_:]+")
@@ -66,18 +99,20 @@ string(REGEX REPLACE
     "\\0\nvoid \\1::Stub::async::\\2(::grpc::ClientContext* context, const ::grpc::ByteBuffer* request, \\3* response, std::function<void(::grpc::Status)> f) {\n  ::grpc::internal::CallbackUnaryCall< ::grpc::ByteBuffer, \\3>(stub_->channel_.get(), stub_->rpcmethod_\\2_, context, request, response, std::move(f));\n}\n"
     source "${source}")
 
-count_matches("virtual void [A-Za-z0-9_]+${serialized_request}" "${header}" declared)
-count_matches("\n *void [A-Za-z0-9_]+${serialized_request}" "${header}" overridden)
-count_matches("::Stub::async::[A-Za-z0-9_]+${serialized_request}" "${source}" defined)
-foreach(added declared overridden defined)
-    if(NOT ${added} EQUAL unary)
-        string(CONCAT why
-            "${HEADER}: ${declared} serialized-request callbacks declared, ${overridden} "
-            "overridden and ${defined} defined, but ${SCHEMA} has ${unary} unary methods; "
-            "the gRPC plug-in writes its callback members in a form this step does not know")
-        fail("${why}")
-    endif()
-endforeach()
+member_names("virtual void ${name}${serialized_request}" "${header}" declared)
+member_names("\n *void ${name}${serialized_request}" "${header}" overridden)
+member_names("::Stub::async::${name}${serialized_request}" "${source}" defined)
+expect_one_each(${HEADER} "declared in the interface" ${declared})
+expect_one_each(${HEADER} "overridden in the implementing class" ${overridden})
+expect_one_each(${SOURCE} "defined" ${defined})
+
+# Said in the plug-in's opening comment, which asks for no local change.
+if(NOT "${unary}" STREQUAL "")
+    set(source_line "// source: ${SCHEMA}\n")
+    set(note "// The build added the callback members that take a serialized request (proto/serialized_request_callbacks.cmake).\n")
+    string(REPLACE "${source_line}" "${source_line}${note}" header "${header}")
+    string(REPLACE "${source_line}" "${source_line}${note}" source "${source}")
+endif()
 
 file(WRITE ${HEADER} "${header}")
 file(WRITE ${SOURCE} "${source}")
