@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -236,6 +237,13 @@ void TestWindowReal::network_keepsItsVerdictInPlaceWhateverTheAddress()
     const QString misplaced = misplacedLine(line, shortLinePlace, verdictAsUsual.left());
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     QCOMPARE(line->property("truncated").toBool(), elided);
+    // The worker is handed the address as configured: only the window mends it.
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    const QObject *server = facade->property("serverinfo").value<QObject *>();
+    QVERIFY(server);
+    QCOMPARE(server->property("ip").toString(),
+             settings.value(QStringLiteral("SERVERINFO/CURSERVERIP")).toString());
     verifyNoQmlWarnings(log);
 }
 
