@@ -18,6 +18,14 @@ Rectangle {
     property string recommendInfo: ""
     property alias backgroundColor: imgRect.color
 
+    // The lines show configured and read values, which may be any text: each
+    // is drawn as plain text on one line, control characters (line breaks
+    // among them) as blanks, and cut short with an ellipsis where the row
+    // has no more room, so that the warning beside them keeps its place.
+    function oneLine(text) {
+        return text.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, " ")
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -48,7 +56,10 @@ Rectangle {
             Text {
                 id: titleText
                 height: 13
-                text: controlItem.titleInfo
+                Layout.fillWidth: true
+                text: controlItem.oneLine(controlItem.titleInfo)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 14
                 color: "#181818"
@@ -58,7 +69,10 @@ Rectangle {
             Text {
                 id: localText
                 height: 13
-                text: controlItem.localInfo
+                Layout.fillWidth: true
+                text: controlItem.oneLine(controlItem.localInfo)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 14
                 color: "#181818"
@@ -69,7 +83,10 @@ Rectangle {
             Text {
                 id: recommendText
                 height: 11
-                text: controlItem.recommendInfo
+                Layout.fillWidth: true
+                text: controlItem.oneLine(controlItem.recommendInfo)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 12
                 color: "#8c8c8c"
@@ -88,8 +105,12 @@ Rectangle {
             width: 60
             Layout.fillHeight: true
             visible: controlItem.errorInfo !== ""
+            // The warning is centred here and may be wider than this area:
+            // the lines beside it end where it begins.
+            Layout.leftMargin: Math.max(0, Math.ceil((errorRow.implicitWidth - width) / 2))
 
             RowLayout {
+                id: errorRow
                 anchors.centerIn: parent
 
                 Image {
@@ -102,6 +123,7 @@ Rectangle {
 
                 Text {
                     id: errorText
+                    textFormat: Text.PlainText
                     font.family: "Microsoft YaHei"
                     font.pixelSize: 12
                     color: "#d72f2f"

@@ -167,6 +167,8 @@ private slots:
     void warnings_followThresholds();
     void network_followsAvailability_data();
     void network_followsAvailability();
+    void system_showsAnyNameOnOneLine_data();
+    void system_showsAnyNameOnOneLine();
     void disks_listEveryRow_data();
     void disks_listEveryRow();
     void timer_refreshesEveryTwoSeconds();
@@ -405,6 +407,55 @@ void TestWindow::network_followsAvailability()
 
     QTRY_COMPARE(visibleTexts(item), texts);
     QCOMPARE(visibleImageSources(item).contains(warningImage), !available);
+}
+
+void TestWindow::system_showsAnyNameOnOneLine_data()
+{
+    // A short name in the same script stands first, where the long one must
+    // stand after it: lines of Chinese text are a pixel taller.
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("elided");
+
+    const QString english = QStringLiteral("Example OS 2.1 2.1.0 build 5");
+    const QString english300 = QStringLiteral("Example Terminal OS ").repeated(15);
+    const QString chinese = QStringLiteral("示例终端操作系统");
+    QTest::newRow("300 characters") << english << english300 << english300 << true;
+    QTest::newRow("unbroken Chinese text")
+            << chinese << chinese.repeated(8) << chinese.repeated(8) << true;
+    QTest::newRow("control characters")
+            << english << QStringLiteral("Example\tOS\n2.1\r\n\u2028build\u0085\u007f5")
+            << QStringLiteral("Example OS 2.1   build  5") << false;
+    QTest::newRow("rich-text markup")
+            << english << QStringLiteral("<h1>Example</h1> OS") << QStringLiteral("<h1>Example</h1> OS")
+            << false;
+}
+
+// The release names itself; whatever it says stays on the row's one line.
+void TestWindow::system_showsAnyNameOnOneLine()
+{
+    QFETCH(QString, shortName);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(bool, elided);
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+    QQuickItem *row = loaded.rows.at(SystemRow);
+    QVERIFY(loaded.facade->setProperty("os", shortName));
+    QVERIFY(drawFrame(loaded.window));
+    const QQuickItem *usual = visibleTextItem(row, shortName);
+    QVERIFY(usual);
+    QVERIFY(!usual->property("truncated").toBool());
+    const QRectF usualPlace = sceneRect(usual);
+
+    QVERIFY(loaded.facade->setProperty("os", name));
+    QVERIFY(drawFrame(loaded.window));
+    const QQuickItem *line = visibleTextItem(row, shown);
+    QVERIFY2(line, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
+    const QString misplaced = misplacedLine(line, usualPlace, sceneRect(row).right());
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    QCOMPARE(line->property("truncated").toBool(), elided);
 }
 
 void TestWindow::disks_listEveryRow_data()

@@ -2,14 +2,15 @@
 #include "log_capture.h"
 #include "private_mounts.h"
 #include "qml_types.h"
+#include "test_files.h"
 #include "window_items.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,10 +25,15 @@ class TestWindowReal : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void window_showsWhatTheToolsReport();
     void window_showsWhatTheKernelAndReleaseFilesSay();
+    void network_keepsItsVerdictInPlaceWhateverTheAddress_data();
+    void network_keepsItsVerdictInPlaceWhateverTheAddress();
 
 private:
+    QString settingsPath() const;
+
     QTemporaryDir m_home;
     // One machine for every window of the process: the memory total is
     // measured once, by the first window.
@@ -42,21 +48,32 @@ void verifyNoQmlWarnings(const LogCapture &log)
         QVERIFY2(!line.contains(QLatin1String("qrc:/qml/")), qPrintable(line));
 }
 
+// Where the network row's verdict, the warning icon and its text, lies in the
+// window; an empty rectangle when it is not shown.
+QRectF verdictPlace(QQuickItem *row, const QString &verdict)
+{
+    QRectF place;
+    for (QQuickItem *image : visibleItemsOfClass(row, "QQuickImage")) {
+        if (image->property("source").toString() == QLatin1String("qrc:/image/warning.png"))
+            place |= sceneRect(image);
+    }
+    if (const QQuickItem *text = visibleTextItem(row, verdict))
+        place |= sceneRect(text);
+    return place;
+}
+
 } // namespace
+
+QString TestWindowReal::settingsPath() const
+{
+    return m_home.filePath(QStringLiteral("Documents/Corvelle/settings.ini"));
+}
 
 void TestWindowReal::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qunsetenv("XDG_CONFIG_HOME");
-    const QString clientDir = m_home.filePath(QStringLiteral("Documents/Corvelle"));
-    QVERIFY(QDir().mkpath(clientDir));
-    // Port 1 on the loopback answers nobody, so the network row shows its fault.
-    QFile settings(clientDir + QStringLiteral("/settings.ini"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[SERVERINFO]\nCURSERVERIP=127.0.0.1\nSERVERS\\size=1\n"
-                   "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=1\n");
-    settings.close();
 
     // An x86 terminal on which no one may use sudo, so that neither the
     // memory modules nor the processor's firmware speed can be read: the
@@ -69,6 +86,13 @@ void TestWindowReal::initTestCase()
     m_tools->failing(QStringLiteral("sudo"));
 
     registerQmlTypes();
+}
+
+void TestWindowReal::init()
+{
+    // Port 1 on the loopback answers nobody, so the network row shows its fault.
+    writeFile(settingsPath(), "[SERVERINFO]\nCURSERVERIP=127.0.0.1\nSERVERS\\size=1\n"
+                              "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=1\n");
 }
 
 void TestWindowReal::window_showsWhatTheToolsReport()
@@ -124,6 +148,102 @@ void TestWindowReal::window_showsWhatTheKernelAndReleaseFilesSay()
     QCOMPARE(visibleTexts(rows.at(0)).mid(0, 2), (QStringList{"CPU", "本机：2.1 GHz"}));
     // PRETTY_NAME, then VERSION_ID "18.04" as four numbers.
     QCOMPARE(visibleTexts(rows.at(4)), (QStringList{"系统", "Ubuntu 18.04.6 LTS 18.4.0 build 0"}));
+    verifyNoQmlWarnings(log);
+}
+
+void TestWindowReal::network_keepsItsVerdictInPlaceWhateverTheAddress_data()
+{
+    QTest::addColumn<bool>("english");
+    // The current server's address as the settings file holds it, with
+    // QSettings' escapes, and as the window should show it.
+    QTest::addColumn<QByteArray>("configured");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("elided");
+
+    const QByteArray name80 =
+            "inspection-gateway-primary.branch-office-north.example-corporation-network.local";
+    const QByteArray name300 = QByteArray("very-long-server-name-").repeated(14).left(300);
+    const QString chinese = QStringLiteral("客户端当前配置的服务器地址是一个非常非常长的中文名称没有任何空格或者"
+                                           "标点符号用来检查窗口是否会把它截断而不是把故障提示推出窗口之外再加一些字");
+    struct Address
+    {
+        const char *name;
+        QByteArray configured;
+        QString shown;
+        bool elided;
+    };
+    const Address addresses[] = {
+        {"English name of 80 characters", name80, QString::fromLatin1(name80), true},
+        {"name of 300 characters", name300, QString::fromLatin1(name300), true},
+        {"escaped newlines", "evil\\n\\n\\n\\nSPOOF", QStringLiteral("evil    SPOOF"), false},
+        // Tab, C0, DEL, C1, the line and paragraph separators, CR, VT, NUL, ESC.
+        {"other control characters",
+         "a\\tb\\x01 c\\x7f d\\x85 e\\x9f f\\x2028 g\\x2029 h\\r\\v\\0\\x1b[31mi",
+         QStringLiteral("a b  c  d  e  f  g  h    [31mi"), false},
+        {"rich-text markup", "<h1>x</h1>", QStringLiteral("<h1>x</h1>"), false},
+        {"unbroken Chinese text", chinese.toUtf8(), chinese, true},
+    };
+    QCOMPARE(name80.size(), 80);
+    QCOMPARE(chinese.size(), 70);
+    for (const bool english : {false, true}) {
+        for (const Address &address : addresses) {
+            QTest::addRow("%s, %s", address.name, english ? "English" : "Chinese")
+                    << english << address.configured << address.shown << address.elided;
+        }
+    }
+}
+
+// The address is configured by hand, so it may be any text; the row shows it
+// on its one line and the verdict beside it stays where it always is. No
+// server entry matches these addresses, so no worker is asked to reach them.
+void TestWindowReal::network_keepsItsVerdictInPlaceWhateverTheAddress()
+{
+    QFETCH(bool, english);
+    QFETCH(QByteArray, configured);
+    QFETCH(QString, shown);
+    QFETCH(bool, elided);
+    const std::unique_ptr<EnglishInterface> language(english ? new EnglishInterface : nullptr);
+    QVERIFY(!language || language->isInstalled());
+    const QString label = english ? QStringLiteral("Client current configuration address：")
+                                  : QStringLiteral("客户端当前配置地址：");
+    const QString verdict = english ? QStringLiteral("malfunction") : QStringLiteral("故障");
+
+    LogCapture log;
+    writeFile(settingsPath(), "[SERVERINFO]\nCURSERVERIP=10.0.0.5\n");
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    QVERIFY2(window, qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QQuickItem *row = itemsWithProperty(window, "imageSource").value(2);
+    QObject *facade = objectsOfClass(window, "Hexmir").value(0);
+    QVERIFY(row && facade);
+    QVERIFY(drawFrame(window));
+    const QQuickItem *shortLine = visibleTextItem(row, label + QStringLiteral("10.0.0.5 : "));
+    QVERIFY2(shortLine, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
+    QVERIFY(!shortLine->property("truncated").toBool());
+    const QRectF shortLinePlace = sceneRect(shortLine);
+    const QRectF verdictAsUsual = verdictPlace(row, verdict);
+    QVERIFY(!verdictAsUsual.isEmpty());
+
+    writeFile(settingsPath(), "[SERVERINFO]\nCURSERVERIP=" + configured + "\n");
+    QVERIFY(QMetaObject::invokeMethod(facade, "update"));
+    QVERIFY(drawFrame(window));
+
+    QCOMPARE(verdictPlace(row, verdict), verdictAsUsual);
+    const QQuickItem *line = visibleTextItem(row, label + shown + QStringLiteral(" : "));
+    QVERIFY2(line, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
+    const QRectF rowPlace = sceneRect(row);
+    QVERIFY(verdictAsUsual.top() >= rowPlace.top() && verdictAsUsual.bottom() <= rowPlace.bottom());
+    QVERIFY(verdictAsUsual.left() >= 0 && verdictAsUsual.right() <= window->width());
+    const QString misplaced = misplacedLine(line, shortLinePlace, verdictAsUsual.left());
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    QCOMPARE(line->property("truncated").toBool(), elided);
+    // The worker is handed the address as configured: only the window mends it.
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    const QObject *server = facade->property("serverinfo").value<QObject *>();
+    QVERIFY(server);
+    QCOMPARE(server->property("ip").toString(),
+             settings.value(QStringLiteral("SERVERINFO/CURSERVERIP")).toString());
     verifyNoQmlWarnings(log);
 }
 

@@ -4,6 +4,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTranslator>
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine)
@@ -54,15 +55,18 @@ QList<QQuickItem *> itemTree(QQuickItem *root)
 QStringList visibleValues(QQuickItem *root, const char *className, const char *property)
 {
     QStringList values;
-    const QList<QQuickItem *> items = itemTree(root);
+    const QList<QQuickItem *> items = visibleItemsOfClass(root, className);
     for (QQuickItem *item : items) {
-        if (!item->inherits(className) || !item->isVisible())
-            continue;
         const QString value = item->property(property).toString();
         if (!value.isEmpty())
             values.append(value);
     }
     return values;
+}
+
+QString describe(const QRectF &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 } // namespace
@@ -76,6 +80,54 @@ QList<QQuickItem *> itemsWithProperty(QQuickWindow *window, const char *property
             found.append(item);
     }
     return found;
+}
+
+QList<QQuickItem *> visibleItemsOfClass(QQuickItem *root, const char *className)
+{
+    QList<QQuickItem *> found;
+    const QList<QQuickItem *> items = itemTree(root);
+    for (QQuickItem *item : items) {
+        if (item->inherits(className) && item->isVisible())
+            found.append(item);
+    }
+    return found;
+}
+
+QQuickItem *visibleTextItem(QQuickItem *root, const QString &text)
+{
+    const QList<QQuickItem *> items = visibleItemsOfClass(root, "QQuickText");
+    for (QQuickItem *item : items) {
+        if (item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool drawFrame(QQuickWindow *window)
+{
+    // Only a hang is bounded: a frame normally comes within milliseconds.
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return frames.wait(30000);
+}
+
+QString misplacedLine(const QQuickItem *line, const QRectF &reference, qreal right)
+{
+    const QRectF rect = sceneRect(line);
+    const int lines = line->property("lineCount").toInt();
+    if (lines != 1)
+        return QStringLiteral("drawn on %1 lines").arg(lines);
+    if (rect.left() != reference.left() || rect.top() != reference.top()
+            || rect.height() != reference.height())
+        return QStringLiteral("at %1 instead of %2").arg(describe(rect), describe(reference));
+    if (rect.right() > right)
+        return QStringLiteral("ends at %1, past %2").arg(rect.right()).arg(right);
+    return QString();
 }
 
 QStringList visibleTexts(QQuickItem *root)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
 #include <QStringList>
 
 #include <memory>
@@ -33,6 +34,25 @@ private:
 // The items of the window that declare `property`, in item-tree order (the
 // order on screen for the finding rows, which declare "imageSource").
 QList<QQuickItem *> itemsWithProperty(QQuickWindow *window, const char *property);
+
+// The visible items inside `root` that are a `className`, in item-tree order.
+QList<QQuickItem *> visibleItemsOfClass(QQuickItem *root, const char *className);
+
+// The first visible Text item inside `root` that shows exactly `text`, or null.
+QQuickItem *visibleTextItem(QQuickItem *root, const QString &text);
+
+// Where `item` lies in its window.
+QRectF sceneRect(const QQuickItem *item);
+
+// Waits until the window has laid itself out and drawn a frame after the
+// call, so that the geometry read afterwards is the one on screen; false when
+// no frame came.
+bool drawFrame(QQuickWindow *window);
+
+// What keeps the Text item `line` from showing as a single line that stands
+// where `reference` stood (same left edge, top and height) and ends at `right`
+// or before it, in window coordinates; empty when nothing does.
+QString misplacedLine(const QQuickItem *line, const QRectF &reference, qreal right);
 
 // The texts that a user sees inside `root`, in item-tree order: non-empty
 // texts of visible Text items.
