@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +24,41 @@ bool running(qint64 pid)
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
 }
+
+// Shares the calling thread's processor with a thread that never sleeps, as on
+// a loaded machine; children started meanwhile inherit that one processor. A
+// short child then often runs to its end before its starter gets the
+// processor back.
+class BusyNeighbour
+{
+public:
+    BusyNeighbour()
+    {
+        sched_getaffinity(0, sizeof m_allowed, &m_allowed);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+        // A new thread starts with its creator's processors.
+        m_spinner = std::thread([this] {
+            while (!m_stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    ~BusyNeighbour()
+    {
+        m_stop = true;
+        m_spinner.join();
+        sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    BusyNeighbour(const BusyNeighbour &) = delete;
+    BusyNeighbour &operator=(const BusyNeighbour &) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    std::atomic<bool> m_stop{false};
+    std::thread m_spinner;
+};
 
 } // namespace
 
@@ -36,6 +74,8 @@ private slots:
     void runChildProcess_dropsOutputNobodyReads();
     void runChildProcess_endsAChildPastItsLimitWithWhatItStarted();
     void runChildProcess_childGetsNoDescriptorOfTheProgram();
+    void runChildProcess_keepsTheLastBytesOfEveryShortChild_data();
+    void runChildProcess_keepsTheLastBytesOfEveryShortChild();
 };
 
 // As network libraries do; children must not inherit it.
@@ -192,6 +232,38 @@ void TestChildProcess::runChildProcess_childGetsNoDescriptorOfTheProgram()
             continue;
         QVERIFY2(words.value(arrow + 1).startsWith("/proc/"), line.constData());
     }
+}
+
+void TestChildProcess::runChildProcess_keepsTheLastBytesOfEveryShortChild_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QByteArray>("standardOutput");
+    QTest::addColumn<QByteArray>("standardError");
+    QTest::newRow("standard output only") << "echo out" << QByteArray("out\n") << QByteArray();
+    QTest::newRow("standard error only") << "echo err >&2" << QByteArray() << QByteArray("err\n");
+}
+
+// A short child on a busy processor has often written its bytes and ended
+// before the runner first looks at its pipes; what it wrote is then still in
+// them after it has been reaped. Not every run meets that, so one run proves
+// nothing: many must all come back whole.
+void TestChildProcess::runChildProcess_keepsTheLastBytesOfEveryShortChild()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QByteArray, standardOutput);
+    QFETCH(QByteArray, standardError);
+    const BusyNeighbour neighbour;
+    const int runs = 300;
+    int incomplete = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun run =
+            runChildProcess(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine}, 10000);
+        QVERIFY(run.finished);
+        if (run.standardOutput != standardOutput || run.standardError != standardError)
+            ++incomplete;
+    }
+    QVERIFY2(incomplete == 0,
+             qPrintable(QStringLiteral("%1 of %2 runs lost bytes").arg(incomplete).arg(runs)));
 }
 
 QTEST_GUILESS_MAIN(TestChildProcess)

@@ -1,23 +1,7 @@
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/resource.h>
-
-namespace {
-
-// Processor time of the children reaped so far, in milliseconds.
-qint64 childProcessorMsecs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-} // namespace
 
 // The library's waits in programs without an application object, or with one
 // that has been told to quit: each returns after its seconds, asleep.
@@ -52,13 +36,9 @@ void TestNoApplication::waits_returnAfterTheirSecondsAsleep()
     if (detached)
         arguments.append(QStringLiteral("touch ") + started);
 
-    const qint64 processorBefore = childProcessorMsecs();
-    QElapsedTimer elapsed;
-    elapsed.start();
     QProcess probe;
     probe.start(QStringLiteral(HALVEX_NO_APPLICATION_PROBE), arguments);
     const bool finished = probe.waitForFinished((seconds + 10) * 1000);
-    const qint64 ms = elapsed.elapsed();
     if (!finished) {
         probe.kill();
         probe.waitForFinished();
@@ -66,10 +46,16 @@ void TestNoApplication::waits_returnAfterTheirSecondsAsleep()
     QVERIFY2(finished, "the wait did not return");
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
+    // The processor time and the length of the wait, as the probe measured them.
+    const QList<QByteArray> figures = probe.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(figures.size(), 2);
+    const qint64 processor = figures.at(0).toLongLong();
+    const qint64 ms = figures.at(1).toLongLong();
     QVERIFY2(ms >= seconds * 1000, qPrintable(QStringLiteral("returned after %1 ms").arg(ms)));
-    // Waiting asleep, not turning an empty event loop over and over.
-    const qint64 processor = childProcessorMsecs() - processorBefore;
-    QVERIFY2(processor < 500 + ms / 4, qPrintable(QStringLiteral("%1 ms of processor time").arg(processor)));
+    // Waiting asleep, not turning an empty event loop over and over: that
+    // would take the processor for much of the wait even on a busy machine.
+    QVERIFY2(processor < 100 + ms / 4,
+             qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(processor).arg(ms)));
     if (detached)
         QTRY_VERIFY(QFileInfo::exists(started));
 }

@@ -3,7 +3,6 @@
 #include "process_utils.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -68,12 +67,11 @@ void TestProcessUtils::start_runsInExistingWorkDirOnly()
     QVERIFY(!log.contains(QStringLiteral("proc.workingDirectory =")));
 }
 
+// The child's word would come after 30 s: a runner that waited for it would
+// return it.
 void TestProcessUtils::start_timeLimitZeroReturnsAtOnce()
 {
-    QElapsedTimer timer;
-    timer.start();
-    start(QStringLiteral("sleep 5; echo late"), 0, QString());
-    QVERIFY2(timer.elapsed() < 3000, "start waited for a child it should have killed");
+    QCOMPARE(start(QStringLiteral("sleep 30; echo late"), 0, QString()), QString());
 }
 
 void TestProcessUtils::startProc_missingProgramGivesEmptyTextAndItsLogLine()

@@ -287,10 +287,12 @@ void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly()
 
 void TestSystemUtils::waitWithEvents_runsEventsForTheWholeTime()
 {
+    // No time asked for: well short of the second that the shortest wait for
+    // any time takes, however long a busy machine holds the thread up.
     QElapsedTimer timer;
     timer.start();
     waitWithEvents(0);
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 
     bool delivered = false;
     QTimer::singleShot(200, this, [&delivered] { delivered = true; });

@@ -3,9 +3,11 @@
 #include "test_certificate.h"
 #include "tolvane_worker.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,27 +31,45 @@ enum StatusCode {
 // The largest certificate file the worker reads: 1 MiB.
 constexpr int certificateLimit = 1024 * 1024;
 
+// A query gives up 1.5 s after it was asked for.
+constexpr int queryDeadlineMsecs = 1500;
+// Far past that deadline: an answer that has not come by then never comes.
+constexpr int answerMsecs = 10000;
+// The window asks again at every refresh.
+constexpr int refreshMsecs = 2000;
+
 struct Result
 {
     tagServerTypeInfoResp response;
     bool success = false;
     QThread *thread = nullptr;
+    // Gated recorders: the test opened the gate for this answer.
+    bool released = true;
 };
 
-// Collects the worker's answers from whatever thread they come on.
+// Collects the worker's answers from whatever thread they come on. A gated
+// recorder holds each answer until the test opens the gate, which it does
+// once the query's call has returned: a call that waited for its answer
+// would leave the gate shut.
 class ResultRecorder
 {
 public:
-    explicit ResultRecorder(TolvaneWorker *worker)
+    enum Delivery { Free, Gated };
+
+    explicit ResultRecorder(TolvaneWorker *worker, Delivery delivery = Free)
     {
         QObject::connect(
                 worker, &TolvaneWorker::queryServerTypeInfoResult, worker,
-                [this](const tagServerTypeInfoResp &response, bool success) {
+                [this, delivery](const tagServerTypeInfoResp &response, bool success) {
+                    const bool released =
+                            delivery == Free || m_gate.tryAcquire(1, answerMsecs);
                     QMutexLocker lock(&m_mutex);
-                    m_results.append({response, success, QThread::currentThread()});
+                    m_results.append({response, success, QThread::currentThread(), released});
                 },
                 Qt::DirectConnection);
     }
+
+    void openGate() { m_gate.release(); }
 
     int count() const
     {
@@ -66,6 +86,7 @@ public:
 private:
     mutable QMutex m_mutex;
     QList<Result> m_results;
+    QSemaphore m_gate;
 };
 
 enum class Peer {
@@ -118,6 +139,7 @@ private slots:
     void query_answersOnItsOwnThread_data();
     void query_answersOnItsOwnThread();
     void query_hangingServer_oneCheckWithinDeadline();
+    void query_deadlineEndsBeforeTheNextRefresh();
     void query_serverBack_reachableAgain();
     void delete_whileQuerying_data();
     void delete_whileQuerying();
@@ -371,18 +393,16 @@ void TestTolvane::query_answersOnItsOwnThread()
     const Scene scene = startPeer(peer);
     const QString certificatePath = writeCertificateFile(certificate);
     TolvaneWorker worker;
-    ResultRecorder recorder(&worker);
+    ResultRecorder recorder(&worker, ResultRecorder::Gated);
     worker.initConnection(certificatePath, scene.address, scene.port, english);
 
     // Every check is made afresh: the second answer equals the first.
     for (int round = 1; round <= 2; ++round) {
-        QElapsedTimer timer;
-        timer.start();
         worker.queryServerTypeInfo();
-        QVERIFY2(timer.elapsed() < 100, "the query did not return at once");
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), round, 3000);
-        QVERIFY2(timer.elapsed() < 1800, qPrintable(QString::number(timer.elapsed())));
+        recorder.openGate();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), round, answerMsecs);
         const Result result = recorder.at(round - 1);
+        QVERIFY2(result.released, "the query did not return before its answer");
         QCOMPARE(result.success, success);
         QCOMPARE(result.response.errorCode, code);
         QCOMPARE(result.response.name, name);
@@ -401,8 +421,9 @@ void TestTolvane::query_answersOnItsOwnThread()
 }
 
 // The peer completes the TLS handshake and agrees on "h2", then never speaks
-// HTTP/2: not a gRPC server. Queries asked for while one runs are dropped: the
-// peer sees one connection, one answer comes, and before the next 2000 ms refresh.
+// HTTP/2: not a gRPC server. The query gives up at its deadline, not sooner;
+// queries asked for while it runs are dropped: the peer sees one connection,
+// and one answer comes.
 void TestTolvane::query_hangingServer_oneCheckWithinDeadline()
 {
     SilentPeer silent(SilentPeer::TlsOfferingHttp2, &m_trusted);
@@ -415,18 +436,37 @@ void TestTolvane::query_hangingServer_oneCheckWithinDeadline()
     timer.start();
     for (int i = 0; i < 3; ++i)
         worker.queryServerTypeInfo();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, 3000);
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed > 1000 && elapsed < 2000, qPrintable(QString::number(elapsed)));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, answerMsecs);
+    // Much sooner would be giving up on its own; a busy machine only makes it later.
+    QVERIFY2(timer.elapsed() > 1000, qPrintable(QString::number(timer.elapsed())));
     const Result result = recorder.at(0);
     QVERIFY(!result.success);
     QCOMPARE(result.response.errorCode, int(DeadlineExceeded));
     QVERIFY2(result.response.errorMsg.contains(
                      QStringLiteral("no answer from 127.0.0.1:%1 within").arg(silent.serverPort())),
              qPrintable(result.response.errorMsg));
+    // A query kept for later would start as soon as this one ended, and connect.
+    QTest::qWait(300);
     QCOMPARE(silent.connections(), 1);
-    QTest::qWait(100);
     QCOMPARE(recorder.count(), 1);
+}
+
+// The deadline travels with the call, so the server sees how long the worker
+// gives it: less than a refresh, so that the answer is in before the window
+// asks again. A busy machine can only shorten what the server sees.
+void TestTolvane::query_deadlineEndsBeforeTheNextRefresh()
+{
+    GrpcTestServer server(&m_trusted, 0, QStringLiteral("127.0.0.1"),
+                          GrpcTestServer::NeverAnswers);
+    TolvaneWorker worker;
+    ResultRecorder recorder(&worker);
+    worker.initConnection(writeCertificateFile(CertificateFile::Trusted),
+                          QStringLiteral("127.0.0.1"), server.port(), true);
+    worker.queryServerTypeInfo();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, answerMsecs);
+    QCOMPARE(recorder.at(0).response.errorCode, int(DeadlineExceeded));
+    const qint64 given = server.lastCallTimeLeft().count();
+    QVERIFY2(given > 0 && given < refreshMsecs, qPrintable(QString::number(given)));
 }
 
 // A failed connection must not leave the worker waiting out a reconnect
@@ -443,13 +483,13 @@ void TestTolvane::query_serverBack_reachableAgain()
                           QStringLiteral("127.0.0.1"), port, true);
     for (int round = 1; round <= 2; ++round) {
         worker.queryServerTypeInfo();
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), round, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), round, answerMsecs);
         QVERIFY(!recorder.at(round - 1).success);
     }
 
     server.reset(new GrpcTestServer(&m_trusted, port));
     worker.queryServerTypeInfo();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 3, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 3, answerMsecs);
     QVERIFY2(recorder.at(2).success, qPrintable(recorder.at(2).response.errorMsg));
 }
 
@@ -461,6 +501,7 @@ void TestTolvane::delete_whileQuerying_data()
 }
 
 // The answer would come when the deadline passes; the worker is gone by then.
+// A deletion that waited for the query would return only after the deadline.
 void TestTolvane::delete_whileQuerying()
 {
     QFETCH(bool, waitForConnection);
@@ -470,14 +511,13 @@ void TestTolvane::delete_whileQuerying()
     ResultRecorder recorder(worker);
     worker->initConnection(writeCertificateFile(CertificateFile::Trusted),
                            QStringLiteral("127.0.0.1"), silent.serverPort(), true);
+    const QDeadlineTimer queryDeadline(queryDeadlineMsecs);
     worker->queryServerTypeInfo();
     if (waitForConnection)
-        QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, queryDeadlineMsecs);
 
-    QElapsedTimer timer;
-    timer.start();
     delete worker;
-    QVERIFY2(timer.elapsed() < 300, "deleting the worker blocked the caller");
+    QVERIFY2(!queryDeadline.hasExpired(), "deleting the worker waited for the query");
 
     QTest::qWait(1600);
     QCOMPARE(recorder.count(), 0);
@@ -488,8 +528,9 @@ void TestTolvane::delete_duringEachQuery_data()
     query_answersOnItsOwnThread_data();
 }
 
-// Whatever the query waits on, the deleting thread does not wait with it, and
-// nothing is delivered once the deletion is over.
+// Whatever the query waits on, the deleting thread does not wait with it (a
+// query that waits, waits for its deadline), and nothing is delivered once the
+// deletion is over.
 void TestTolvane::delete_duringEachQuery()
 {
     QFETCH(Peer, peer);
@@ -501,14 +542,13 @@ void TestTolvane::delete_duringEachQuery()
     ResultRecorder recorder(worker);
     worker->initConnection(writeCertificateFile(certificate), scene.address, scene.port,
                            english);
+    const QDeadlineTimer queryDeadline(queryDeadlineMsecs);
     worker->queryServerTypeInfo();
     // Long enough for the query to be on its way, short of most answers.
     QTest::qWait(20);
 
-    QElapsedTimer timer;
-    timer.start();
     delete worker;
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(!queryDeadline.hasExpired(), "deleting the worker waited for the query");
     const int delivered = recorder.count();
     QTest::qWait(1600);
     QCOMPARE(recorder.count(), delivered);

@@ -574,7 +574,7 @@ void TestWindow::drag_restoresMaximisedWindowFirst()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->showMaximized();
     QTRY_COMPARE(window->visibility(), QWindow::Maximized);
-    if (!QTest::qWaitFor([window] { return window->size() != QSize(740, 570); }, 1000))
+    if (!QTest::qWaitFor([window] { return window->size() != QSize(740, 570); }, 5000))
         QSKIP("This platform does not maximise windows without a window manager.");
     const QSize maximised = window->size();
 

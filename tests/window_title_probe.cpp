@@ -7,8 +7,17 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// The tools the program runs are the system's own and must not load the probe
+// (nor, in a sanitized build, the sanitizer runtime it brings along, which
+// makes each of them many times slower). Runs before the program's own code.
+__attribute__((constructor)) void keepOutOfTheProgramsChildren()
+{
+    unsetenv("LD_PRELOAD");
+}
 
 void closeFirstShownWindow()
 {

@@ -27,12 +27,19 @@ public:
 class WhoAreYouService : public client::ClientCore::CallbackService
 {
 public:
-    explicit WhoAreYouService(GrpcTestServer::Behaviour behaviour) : m_behaviour(behaviour) {}
+    WhoAreYouService(GrpcTestServer::Behaviour behaviour, std::atomic<qint64> *timeLeftMsecs)
+        : m_behaviour(behaviour)
+        , m_timeLeftMsecs(timeLeftMsecs)
+    {
+    }
 
     grpc::ServerUnaryReactor *WhoAreYou(grpc::CallbackServerContext *context,
                                         const google::protobuf::Empty *,
                                         client::WhoAreYouReply *reply) override
     {
+        *m_timeLeftMsecs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   context->deadline() - std::chrono::system_clock::now())
+                                   .count();
         if (m_behaviour == GrpcTestServer::NeverAnswers)
             return new SilentReactor;
         reply->set_name(GrpcTestServer::serverName.toStdString());
@@ -49,6 +56,7 @@ public:
 
 private:
     const GrpcTestServer::Behaviour m_behaviour;
+    std::atomic<qint64> *const m_timeLeftMsecs;
 };
 
 } // namespace
@@ -72,7 +80,7 @@ GrpcTestServer::GrpcTestServer(const TestCertificate *tls, quint16 port, const Q
     case AnswersName:
     case AnswersError:
     case NeverAnswers:
-        m_service.reset(new WhoAreYouService(behaviour));
+        m_service.reset(new WhoAreYouService(behaviour, &m_lastCallTimeLeftMsecs));
         break;
     case BareService:
         m_service.reset(new client::ClientCore::CallbackService);
@@ -92,6 +100,11 @@ GrpcTestServer::GrpcTestServer(const TestCertificate *tls, quint16 port, const Q
 GrpcTestServer::~GrpcTestServer()
 {
     stop();
+}
+
+std::chrono::milliseconds GrpcTestServer::lastCallTimeLeft() const
+{
+    return std::chrono::milliseconds(m_lastCallTimeLeftMsecs.load());
 }
 
 void GrpcTestServer::stop()

@@ -6,6 +6,8 @@
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/impl/codegen/service_type.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace grpc {
@@ -45,6 +47,9 @@ public:
     GrpcTestServer &operator=(const GrpcTestServer &) = delete;
 
     quint16 port() const { return m_port; }
+    // How long the last WhoAreYou call had left of its deadline when the
+    // server took it; zero before the first call.
+    std::chrono::milliseconds lastCallTimeLeft() const;
     // Closes the port at once; later clients are refused.
     void stop();
 
@@ -54,4 +59,5 @@ private:
     grpc::CallbackGenericService m_generic;
     std::unique_ptr<grpc::Server> m_server;
     quint16 m_port = 0;
+    std::atomic<qint64> m_lastCallTimeLeftMsecs{0};
 };
