@@ -30,11 +30,6 @@ void makeFifo(const QString &path)
         qFatal("cannot make the FIFO %s", qPrintable(path));
 }
 
-QByteArray undecodableIniValue()
-{
-    return QByteArrayLiteral("@Variant(\\0\\0\\0\\v\\x10\\0\\0\\0)");
-}
-
 QByteArray binaryFileContents()
 {
     QByteArray bytes;

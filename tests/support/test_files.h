@@ -15,9 +15,5 @@ QByteArray readFile(const QString &path);
 // reader that opens it waits for ever.
 void makeFifo(const QString &path);
 
-// An INI value that QSettings cannot decode: a serialized string list that
-// claims 268 million entries in twelve bytes.
-QByteArray undecodableIniValue();
-
 // Every byte value, four times over: newlines, brackets and NULs among them.
 QByteArray binaryFileContents();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The user's documents folder, where the desktop client keeps its files:
+// QStandardPaths' documents location, or $HOME/Documents when the desktop's
+// folder list (user-dirs.dirs in the configuration folder) is there but is no
+// regular file. Qt opens that list by name to find the folder, and a FIFO in
+// its place would hold the program at start for good.
+QString documentsLocation();
