@@ -199,6 +199,9 @@ void TestIniGroup::parse_readsWhatQSettingsReads_data()
                           "[SERVERINFO\\SERVERS]\n");
     QTest::newRow("a section that sorts between hides the key")
             << QByteArray("[System]\nLanguage=English\nTheme=Dark\n[System\\Keyboard]\nx=1\n");
+    QTest::newRow("a section named beyond Latin-1")
+            << QByteArray("[System]\nLanguage=English\n[System\\%U0100]\nx=1\n[SERVERINFO\\%U0141]\n"
+                          "x=1\n[SERVERINFO]\nCURSERVERIP=10.1.1.1\n");
     QTest::newRow("a trailing slash hides the group")
             << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\n[SERVERINFO/]\nNOTE=x\n");
     QTest::newRow("doubled backslash")
