@@ -1,30 +1,72 @@
 #include "client_settings_reader.h"
 
-#include <QFileInfo>
-#include <QSettings>
+#include <QFile>
 
-#include <new>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
 // Thousands of server entries; parsing a file of this size takes a fraction of
 // the refresh interval.
-constexpr qint64 largestClientFile = 1 << 20;
+constexpr int largestClientFile = 1 << 20;
+
+// Closes the descriptor when reading ends, however it ends.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    const int m_fd;
+};
+
+// The whole file, or a null array when it is missing or damaged.
+QByteArray readClientFile(const QString &path)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
+    const Descriptor file(::open(QFile::encodeName(path).constData(),
+                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_size > largestClientFile) {
+        return QByteArray();
+    }
+
+    // One byte more than the limit tells a file that grew since fstat.
+    QByteArray content(largestClientFile + 1, Qt::Uninitialized);
+    int filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(file.fd(), content.data() + filled, size_t(content.size() - filled));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return QByteArray();
+        }
+        filled += int(got);
+    }
+    if (filled > largestClientFile)
+        return QByteArray();
+    content.truncate(filled);
+    return content;
+}
 
 } // namespace
 
-void readClientSettings(const QString &path, const std::function<void(QSettings &)> &read)
+IniGroup readClientSettingsGroup(const QString &path, const QString &group)
 {
-    const QFileInfo file(path);
-    if (!file.isFile() || file.size() > largestClientFile)
-        return;
-
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    try {
-        read(settings);
-    } catch (const std::bad_alloc &) {
-        // Qt decodes a whole group at its first look-up and sizes containers
-        // by the counts the file claims; nothing of that group is usable.
-    }
+    return IniGroup::parse(readClientFile(path), group);
 }

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "ini_group.h"
+
 #include <QString>
 
-#include <functional>
-
-class QSettings;
-
-// Opens the desktop client's INI file at `path` (UTF-8) and runs `read` on it.
-// The client's files are hand-editable, and a damaged one counts as missing
-// rather than stopping or freezing the window: `read` is not run for a missing
-// file, anything but a regular file (a FIFO would block the open) or a file far
-// larger than any the client writes, and is cut short by a value Qt cannot
-// decode (a serialized list claiming millions of entries throws out of
-// QSettings). `read` therefore hands over what it found only at its end.
-void readClientSettings(const QString &path, const std::function<void(QSettings &)> &read);
+// Reads `group` of the desktop client's INI file at `path`. The client's
+// files are hand-editable, and a damaged one counts as missing rather than
+// stopping or freezing the window: a file that cannot be opened, anything but
+// a regular file (a FIFO, a device) and a file far larger than any the client
+// writes give an empty group. The file is opened without waiting, and what
+// was opened is what is checked, so a FIFO put in its place at any moment
+// cannot block the caller.
+IniGroup readClientSettingsGroup(const QString &path, const QString &group);

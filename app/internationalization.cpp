@@ -1,13 +1,12 @@
 #include "internationalization.h"
 
 #include "client_settings_reader.h"
+#include "documents_location.h"
 
 #include <QAtomicPointer>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
-#include <QStandardPaths>
 
 Internationalization::Internationalization(QObject *parent)
     : QObject(parent)
@@ -42,15 +41,8 @@ QString Internationalization::getInstalledLanguage() const
 {
     const QString path = m_programDataMode
             ? QStringLiteral("C:/ProgramData/Lyndell/language_installed.ini")
-            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                    + QStringLiteral("/Corvelle/language_installed.ini");
-    QString language;
-    readClientSettings(path, [&language](QSettings &settings) {
-        settings.beginGroup(QStringLiteral("System"));
-        if (settings.contains(QStringLiteral("Language")))
-            language = settings.value(QStringLiteral("Language")).toString();
-    });
-    return language;
+            : documentsLocation() + QStringLiteral("/Corvelle/language_installed.ini");
+    return readClientSettingsGroup(path, QStringLiteral("System")).value(QStringLiteral("Language"));
 }
 
 QString Internationalization::getSystemLanguage() const

@@ -1,6 +1,7 @@
 #include "server_info.h"
 
 #include "client_settings_reader.h"
+#include "documents_location.h"
 #include "internationalization.h"
 #include "log_text.h"
 #include "server_info_p.h"
@@ -8,16 +9,17 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
 QString settingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-            + QStringLiteral("/Corvelle") + QStringLiteral("/settings.ini");
+    return documentsLocation() + QStringLiteral("/Corvelle") + QStringLiteral("/settings.ini");
 }
 
 // What the settings file names: the current address, if any, and the port of
@@ -29,42 +31,46 @@ struct ConfiguredServer
     QString port;
 };
 
-// The highest entry number of the array open in `settings`: a size entry may
-// claim far more entries than the file holds.
-int highestEntry(QSettings &settings)
+// The numbers of the entries of the server array that hold an address, in
+// order, up to the array's size: an entry without an address is skipped, and
+// the size may claim far more entries than the file holds.
+QVector<int> entriesWithAddress(const IniGroup &serverInfo, int size)
 {
-    int highest = 0;
-    const QStringList entries = settings.childGroups();
-    for (const QString &entry : entries) {
+    QVector<int> entries;
+    const QStringList keys = serverInfo.keys();
+    for (const QString &key : keys) {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        if (parts.size() != 3 || parts.at(0) != QLatin1String("SERVERS")
+            || parts.at(2) != QLatin1String("SERVERIP")) {
+            continue;
+        }
+        // Entries are numbered from 1, as Qt writes the numbers.
         bool number = false;
-        const int index = entry.toInt(&number);
-        if (number)
-            highest = qMax(highest, index);
+        const int entry = parts.at(1).toInt(&number);
+        if (number && entry >= 1 && entry <= size && QString::number(entry) == parts.at(1))
+            entries.append(entry);
     }
-    return highest;
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
-ConfiguredServer readConfiguredServer(QSettings &settings)
+ConfiguredServer readConfiguredServer(const IniGroup &serverInfo)
 {
     ConfiguredServer server;
-    settings.beginGroup(QStringLiteral("SERVERINFO"));
-    if (!settings.contains(QStringLiteral("CURSERVERIP")))
+    if (!serverInfo.contains(QStringLiteral("CURSERVERIP")))
         return server;
     server.named = true;
-    server.ip = settings.value(QStringLiteral("CURSERVERIP")).toString();
+    server.ip = serverInfo.value(QStringLiteral("CURSERVERIP"));
 
-    settings.beginGroup(QStringLiteral("SERVERS"));
-    const int held = highestEntry(settings);
-    settings.endGroup();
-    const int count = qMin(settings.beginReadArray(QStringLiteral("SERVERS")), held);
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        if (!settings.contains(QStringLiteral("SERVERIP")))
-            continue;
-        const QString serverIp = settings.value(QStringLiteral("SERVERIP")).toString();
-        const QString secondServerIp = settings.value(QStringLiteral("SECONDSERVERIP")).toString();
+    // The size as QSettings::beginReadArray reads it.
+    const int size = QVariant(serverInfo.value(QStringLiteral("SERVERS/size"))).toInt();
+    const QVector<int> entries = entriesWithAddress(serverInfo, size);
+    for (const int entry : entries) {
+        const QString prefix = QStringLiteral("SERVERS/%1/").arg(entry);
+        const QString serverIp = serverInfo.value(prefix + QStringLiteral("SERVERIP"));
+        const QString secondServerIp = serverInfo.value(prefix + QStringLiteral("SECONDSERVERIP"));
         if (serverIp == server.ip || secondServerIp == server.ip) {
-            server.port = settings.value(QStringLiteral("SERVERPORT")).toString();
+            server.port = serverInfo.value(prefix + QStringLiteral("SERVERPORT"));
             break;
         }
     }
@@ -95,10 +101,8 @@ void ServerInfo::readConfig()
     m_ip.clear();
     m_port.clear();
 
-    ConfiguredServer server;
-    readClientSettings(settingsPath(), [&server](QSettings &settings) {
-        server = readConfiguredServer(settings);
-    });
+    const ConfiguredServer server =
+            readConfiguredServer(readClientSettingsGroup(settingsPath(), QStringLiteral("SERVERINFO")));
     if (!server.named) {
         qWarning() << "current server ip empty";
         return;

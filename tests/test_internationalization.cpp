@@ -1,8 +1,9 @@
+#include "hostile_variants.h"
 #include "internationalization.h"
+#include "path_exchanger.h"
+#include "probe_run.h"
 #include "test_files.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,9 +19,9 @@ QString languageFilePath(const QTemporaryDir &home)
     return home.filePath(QStringLiteral("Documents/Corvelle/language_installed.ini"));
 }
 
-// Starts the probe with HOME at `home` and, of the locale variables, only
-// `environment`.
-void startProbe(QProcess &probe, const QTemporaryDir &home, const QStringList &environment)
+// Runs the probe with HOME at `home` and, of the locale variables, only
+// `environment`; the probe reads the language `reads` times.
+ProbeRun runLanguageProbe(const QTemporaryDir &home, const QStringList &environment, int reads = 1)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QStringList names = env.keys();
@@ -32,22 +33,13 @@ void startProbe(QProcess &probe, const QTemporaryDir &home, const QStringList &e
     }
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString &variable : environment)
         env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
 
-    probe.setProcessEnvironment(env);
-    probe.start(QCoreApplication::applicationDirPath()
-                        + QStringLiteral("/test_internationalization_probe"),
-                QStringList());
-}
-
-// The probe's lines: the recorded language, the system language, the choice.
-QStringList probeAnswer(QProcess &probe)
-{
-    QString output = QString::fromUtf8(probe.readAllStandardOutput());
-    if (output.endsWith(QLatin1Char('\n')))
-        output.chop(1);
-    return output.split(QLatin1Char('\n'));
+    return runProbe(QCoreApplication::applicationDirPath()
+                            + QStringLiteral("/test_internationalization_probe"),
+                    {QString::number(reads)}, env);
 }
 
 } // namespace
@@ -62,6 +54,11 @@ private slots:
     void isEnglish_followsFileThenLocale();
     void isEnglish_damagedFileCountsAsMissing_data();
     void isEnglish_damagedFileCountsAsMissing();
+    void isEnglish_undecodableValueReadsAsEmpty_data();
+    void isEnglish_undecodableValueReadsAsEmpty();
+    void isEnglish_fileExchangedWithFifoNeverBlocks();
+    void isEnglish_findsLanguageInTheDocumentsFolder_data();
+    void isEnglish_findsLanguageInTheDocumentsFolder();
 };
 
 void TestInternationalization::getInstance_oneInstanceForRacingFirstCalls()
@@ -168,11 +165,9 @@ void TestInternationalization::isEnglish_followsFileThenLocale()
     if (!languageFile.isNull())
         writeFile(languageFilePath(home), languageFile);
 
-    QProcess probe;
-    startProbe(probe, home, environment);
-    QVERIFY(probe.waitForFinished(30000));
-    QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(probeAnswer(probe), (QStringList{installed, system, choice}));
+    const ProbeRun run = runLanguageProbe(home, environment);
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines, (QStringList{installed, system, choice}));
 }
 
 void TestInternationalization::isEnglish_damagedFileCountsAsMissing_data()
@@ -187,11 +182,6 @@ void TestInternationalization::isEnglish_damagedFileCountsAsMissing_data()
     const QString english = QStringLiteral("English");
     const QString chinese = QStringLiteral("Chinese");
 
-    QTest::newRow("undecodable language")
-            << "[System]\nLanguage=" + undecodableIniValue() + '\n' << usEnglish << english;
-    QTest::newRow("undecodable key beside the language")
-            << "[System]\nLanguage=English\nTheme=" + undecodableIniValue() + '\n' << mainland
-            << chinese;
     QTest::newRow("FIFO") << QByteArray() << usEnglish << english;
     QTest::newRow("larger than any client file")
             << "[System]\nLanguage=English\n[Padding]\n;" + QByteArray(1 << 20, 'x') + '\n'
@@ -215,17 +205,141 @@ void TestInternationalization::isEnglish_damagedFileCountsAsMissing()
     else
         writeFile(languageFilePath(home), languageFile);
 
-    QProcess probe;
-    QElapsedTimer timer;
-    timer.start();
-    startProbe(probe, home, environment);
-    QVERIFY(probe.waitForFinished(30000));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(probe.exitCode(), 0);
-    const QStringList answer = probeAnswer(probe);
-    QCOMPARE(answer.value(0), QString());
-    QCOMPARE(answer.value(2), choice);
+    const ProbeRun run = runLanguageProbe(home, environment);
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines.value(0), QString());
+    QCOMPARE(run.lines.value(2), choice);
+}
+
+void TestInternationalization::isEnglish_undecodableValueReadsAsEmpty_data()
+{
+    QTest::addColumn<QByteArray>("languageFile");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("choice");
+
+    const QStringList usEnglish{QStringLiteral("LANG=en_US.UTF-8")};
+    const QStringList mainland{QStringLiteral("LANG=zh_CN.UTF-8")};
+    const QString english = QStringLiteral("English");
+    const QString chinese = QStringLiteral("Chinese");
+    const QByteArray deepList = nestedListVariant(40000);
+
+    // An empty language leaves the choice to the locale.
+    QTest::newRow("huge count as the language")
+            << "[System]\nLanguage=" + undecodableIniValue() + '\n' << usEnglish << QString()
+            << english;
+    QTest::newRow("huge count beside the language")
+            << "[System]\nLanguage=English\nTheme=" + undecodableIniValue() + '\n' << mainland
+            << english << english;
+    QTest::newRow("deep list as the language")
+            << "[System]\nLanguage=" + deepList + '\n' << usEnglish << QString() << english;
+    QTest::newRow("deep list beside the language")
+            << "[System]\nTheme=" + deepList + "\nLanguage=English\n" << mainland << english
+            << english;
+    QTest::newRow("deep list in another group")
+            << "[Other]\nNote=" + deepList + "\n[System]\nLanguage=English\n" << mainland << english
+            << english;
+    QTest::newRow("region as the language")
+            << "[System]\nLanguage=" + nestedRegionVariant(20000) + '\n' << usEnglish << QString()
+            << english;
+}
+
+// Values that Qt's variant loader would decode are never decoded: such a key
+// is there with an empty text, and every other key reads as it stands.
+void TestInternationalization::isEnglish_undecodableValueReadsAsEmpty()
+{
+    QFETCH(QByteArray, languageFile);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, installed);
+    QFETCH(QString, choice);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    writeFile(languageFilePath(home), languageFile);
+    const ProbeRun run = runLanguageProbe(home, environment);
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines.value(0), installed);
+    QCOMPARE(run.lines.value(2), choice);
+}
+
+// What was opened is what is checked: a FIFO that takes the file's place at
+// any moment is refused, never waited on.
+void TestInternationalization::isEnglish_fileExchangedWithFifoNeverBlocks()
+{
+    const int reads = 2000;
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString fifo = languageFilePath(home) + QStringLiteral(".fifo");
+    writeFile(languageFilePath(home), "[System]\nLanguage=Deutsch\n");
+    makeFifo(fifo);
+
+    // Until the reads have met both, within a bounded number of tries.
+    QSet<QString> seen;
+    for (int attempt = 0; attempt < 20 && seen.size() < 2; ++attempt) {
+        ProbeRun run;
+        {
+            PathExchanger exchanger(languageFilePath(home), fifo);
+            run = runLanguageProbe(home, {QStringLiteral("LANG=en_US.UTF-8")}, reads);
+            QVERIFY2(exchanger.exchanges() > 0, "the paths were not exchanged");
+        }
+        QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+        QCOMPARE(run.lines.size(), reads + 2);
+        for (const QString &installed : run.lines.mid(0, reads)) {
+            QVERIFY2(installed.isEmpty() || installed == QLatin1String("Deutsch"),
+                     qPrintable(installed));
+            seen.insert(installed);
+        }
+    }
+    QCOMPARE(seen.size(), 2);
+}
+
+void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder_data()
+{
+    QTest::addColumn<QByteArray>("userDirs"); // null: see `special`
+    QTest::addColumn<QString>("special"); // "none", "fifo", "directory" or "huge"
+    QTest::addColumn<QString>("documents"); // below HOME
+
+    QTest::newRow("no folder list") << QByteArray() << QStringLiteral("none")
+                                    << QStringLiteral("Documents");
+    QTest::newRow("folder list names another folder")
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n") << QString()
+            << QStringLiteral("Papers");
+    QTest::newRow("folder list is a FIFO")
+            << QByteArray() << QStringLiteral("fifo") << QStringLiteral("Documents");
+    QTest::newRow("folder list is a directory")
+            << QByteArray() << QStringLiteral("directory") << QStringLiteral("Documents");
+    // Qt would read it for a minute, then run out of memory.
+    QTest::newRow("folder list of 4 GB")
+            << QByteArray() << QStringLiteral("huge") << QStringLiteral("Documents");
+}
+
+// Qt opens the desktop's folder list to find the documents folder; in place of
+// a FIFO, which would hold the program at start for good, the default folder
+// serves.
+void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder()
+{
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QString, special);
+    QFETCH(QString, documents);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString userDirsPath = home.filePath(QStringLiteral(".config/user-dirs.dirs"));
+    if (special == QLatin1String("fifo"))
+        makeFifo(userDirsPath);
+    else if (special == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(userDirsPath));
+    else if (special == QLatin1String("huge"))
+        makeSparseFile(userDirsPath, qint64(4) << 30);
+    else if (special.isEmpty())
+        writeFile(userDirsPath, userDirs);
+    writeFile(home.filePath(documents + QStringLiteral("/Corvelle/language_installed.ini")),
+              "[System]\nLanguage=English\n");
+
+    const ProbeRun run = runLanguageProbe(home, {QStringLiteral("LANG=zh_CN.UTF-8")});
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines, (QStringList{QStringLiteral("English"), QStringLiteral("Chinese"),
+                                     QStringLiteral("English")}));
 }
 
 QTEST_GUILESS_MAIN(TestInternationalization)

@@ -57,25 +57,34 @@ void TestMain::program_showsTitleOrExitsWithMinusOne_data()
 {
     QTest::addColumn<QByteArray>("languageFile");
     QTest::addColumn<bool>("brokenModule");
+    QTest::addColumn<bool>("userDirsFifo");
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("English language file")
-        << QByteArray("[System]\nLanguage=English\n") << false << "title: Hardware detection\n" << 0;
-    QTest::newRow("no language file, Chinese locale") << QByteArray() << false << "title: 硬件检测\n" << 0;
+        << QByteArray("[System]\nLanguage=English\n") << false << false << "title: Hardware detection\n" << 0;
+    QTest::newRow("no language file, Chinese locale")
+        << QByteArray() << false << false << "title: 硬件检测\n" << 0;
     // The row components import this module; a copy that names a plug-in
     // which does not exist, found before the installed one, fails them.
-    QTest::newRow("main document cannot be created") << QByteArray() << true << "" << -1;
+    QTest::newRow("main document cannot be created") << QByteArray() << true << false << "" << -1;
+    // Qt opens the desktop's folder list to find the documents folder, where
+    // the language file is; a FIFO there would hold the start for good.
+    QTest::newRow("FIFO as the desktop's folder list")
+        << QByteArray("[System]\nLanguage=English\n") << false << true << "title: Hardware detection\n" << 0;
 }
 
 void TestMain::program_showsTitleOrExitsWithMinusOne()
 {
     QFETCH(QByteArray, languageFile);
     QFETCH(bool, brokenModule);
+    QFETCH(bool, userDirsFifo);
     QFETCH(QString, output);
     QFETCH(int, exitCode);
     QTemporaryDir home;
     if (!languageFile.isNull())
         writeFile(home.filePath(QStringLiteral("Documents/Corvelle/language_installed.ini")), languageFile);
+    if (userDirsFifo)
+        makeFifo(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
     if (brokenModule)
         writeFile(home.filePath(QStringLiteral("qml/QtGraphicalEffects/qmldir")),
                   "module QtGraphicalEffects\nplugin halvex_absent_plugin\n");

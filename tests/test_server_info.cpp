@@ -1,6 +1,9 @@
 #include "grpc_test_server.h"
-#include "test_files.h"
+#include "hostile_variants.h"
 #include "log_capture.h"
+#include "path_exchanger.h"
+#include "probe_run.h"
+#include "test_files.h"
 #include "server_info.h"
 #include "server_info_p.h"
 #include "silent_peer.h"
@@ -20,6 +23,9 @@
 namespace {
 
 const QString serverIpMissing = QStringLiteral("current server ip empty");
+// How long a case waits for the worker's answer, which comes within the
+// query's 1.5 s deadline: long enough for a loaded machine, short of a hang.
+constexpr int answerLimitMs = 10000;
 const QString queryFailed = QStringLiteral("\"check server available failed : ");
 
 QString documentsDir()
@@ -37,24 +43,32 @@ QString certificatePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/config/grpcserver.pem");
 }
 
+QString userDirsPath()
+{
+    return QDir::homePath() + QStringLiteral("/.config/user-dirs.dirs");
+}
+
+// A line of the probe: what one read found.
+QString probeLine(const QString &ip, const QString &port, bool worker, bool warning)
+{
+    return ip + '\t' + port + '\t' + (worker ? "worker" : "no worker") + '\t'
+            + (warning ? "warning" : "no warning");
+}
+
+// Reads the settings `reads` times in a probe: HOME is this suite's.
+ProbeRun readInProbe(int reads = 1)
+{
+    return runProbe(QCoreApplication::applicationDirPath() + QStringLiteral("/test_server_info_probe"),
+                    {QString::number(reads)}, QProcessEnvironment::systemEnvironment());
+}
 
 // The settings file as the desktop client writes it; a null text removes it.
-// QSettings reads a file again only when its size or time changed, and two
-// writes within a millisecond would look like one.
 void writeSettings(const QByteArray &ini)
 {
-    static int writes = 0;
-    if (ini.isNull()) {
+    if (ini.isNull())
         QFile::remove(settingsPath());
-        return;
-    }
-    writeFile(settingsPath(), ini);
-    QFile file(settingsPath());
-    if (!file.open(QIODevice::ReadWrite)
-        || !file.setFileTime(QDateTime::currentDateTime().addSecs(++writes),
-                             QFileDevice::FileModificationTime)) {
-        qFatal("cannot touch %s", qPrintable(settingsPath()));
-    }
+    else
+        writeFile(settingsPath(), ini);
 }
 
 // One current server and one entry for it.
@@ -85,6 +99,11 @@ private slots:
     void readConfig_findsPortOfCurrentServer();
     void readConfig_damagedFileCountsAsMissing_data();
     void readConfig_damagedFileCountsAsMissing();
+    void readConfig_undecodableValueReadsAsEmpty_data();
+    void readConfig_undecodableValueReadsAsEmpty();
+    void readConfig_fileExchangedWithFifoNeverBlocks();
+    void readConfig_findsSettingsInTheDocumentsFolder_data();
+    void readConfig_findsSettingsInTheDocumentsFolder();
     void readConfig_replacesWorkerOnlyForNewAddressOrPort();
     void update_availableFollowsTheAnswers();
     void update_verdictBelongsToTheShownServer_data();
@@ -203,8 +222,8 @@ void TestServerInfo::readConfig_findsPortOfCurrentServer()
 
 void TestServerInfo::readConfig_damagedFileCountsAsMissing_data()
 {
-    QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QByteArray>("ini"); // null: see `special`
+    QTest::addColumn<QString>("special"); // "fifo", "directory" or "device"
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("port");
 
@@ -212,44 +231,48 @@ void TestServerInfo::readConfig_damagedFileCountsAsMissing_data()
                               "SERVERS\\1\\SERVERPORT=8443\n";
     const QString ip = QStringLiteral("10.1.1.1");
     const QString port = QStringLiteral("8443");
+    const QString plain;
 
-    QTest::newRow("undecodable current address")
-            << "[SERVERINFO]\nCURSERVERIP=" + undecodableIniValue() + '\n' << false << QString()
-            << QString();
-    QTest::newRow("undecodable key beside the address")
-            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "NOTE=" + undecodableIniValue()
-                    + '\n'
-            << false << QString() << QString();
-    QTest::newRow("undecodable key in another group")
-            << "[OTHER]\nNOTE=" + undecodableIniValue() + "\n[SERVERINFO]\nCURSERVERIP=10.1.1.1\n"
-                    + server
-            << false << ip << port;
     QTest::newRow("array size far beyond its entries")
             << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
                           "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n")
-            << false << ip << QString();
+            << plain << ip << QString();
     QTest::newRow("array size far beyond its entries, match in the last")
             << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
                           "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
                           "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
-            << false << ip << port;
+            << plain << ip << port;
+    QTest::newRow("entry numbered two billion")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
+                          "SERVERS\\2000000000\\SERVERIP=10.1.1.1\n"
+                          "SERVERS\\2000000000\\SERVERPORT=8443\n")
+            << plain << ip << port;
     QTest::newRow("entry after a gap")
             << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=3\n"
                           "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
                           "SERVERS\\3\\SERVERIP=10.1.1.1\nSERVERS\\3\\SERVERPORT=8443\n")
-            << false << ip << port;
+            << plain << ip << port;
     QTest::newRow("entry beyond the array size")
             << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
                           "SERVERS\\1\\SERVERIP=10.9.9.9\nSERVERS\\1\\SERVERPORT=1111\n"
                           "SERVERS\\2\\SERVERIP=10.1.1.1\nSERVERS\\2\\SERVERPORT=8443\n")
-            << false << ip << QString();
-    QTest::newRow("FIFO") << QByteArray() << true << QString() << QString();
+            << plain << ip << QString();
+    QTest::newRow("entry numbers not as Qt writes them")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=3\n"
+                          "SERVERS\\01\\SERVERIP=10.1.1.1\nSERVERS\\01\\SERVERPORT=1111\n"
+                          "SERVERS\\+2\\SERVERIP=10.1.1.1\nSERVERS\\+2\\SERVERPORT=2222\n"
+                          "SERVERS\\0\\SERVERIP=10.1.1.1\nSERVERS\\0\\SERVERPORT=3333\n")
+            << plain << ip << QString();
+    QTest::newRow("FIFO") << QByteArray() << QStringLiteral("fifo") << QString() << QString();
+    QTest::newRow("directory") << QByteArray() << QStringLiteral("directory") << QString()
+                               << QString();
+    QTest::newRow("device") << QByteArray() << QStringLiteral("device") << QString() << QString();
     QTest::newRow("larger than any client file")
             << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "[PADDING]\n;"
                     + QByteArray(1 << 20, 'x') + '\n'
-            << false << QString() << QString();
-    QTest::newRow("empty file") << QByteArray("") << false << QString() << QString();
-    QTest::newRow("binary file") << binaryFileContents() << false << QString() << QString();
+            << plain << QString() << QString();
+    QTest::newRow("empty file") << QByteArray("") << plain << QString() << QString();
+    QTest::newRow("binary file") << binaryFileContents() << plain << QString() << QString();
 }
 
 // A damaged settings file is a file without the server: the window goes on
@@ -257,24 +280,153 @@ void TestServerInfo::readConfig_damagedFileCountsAsMissing_data()
 void TestServerInfo::readConfig_damagedFileCountsAsMissing()
 {
     QFETCH(QByteArray, ini);
-    QFETCH(bool, fifo);
+    QFETCH(QString, special);
     QFETCH(QString, ip);
     QFETCH(QString, port);
 
-    if (fifo)
+    if (special == QLatin1String("fifo")) {
         makeFifo(settingsPath());
-    else
+    } else if (special == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(settingsPath()));
+    } else if (special == QLatin1String("device")) {
+        QDir().mkpath(QFileInfo(settingsPath()).path());
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsPath()));
+    } else {
         writeSettings(ini);
-    ServerInfo info;
-    LogCapture log;
-    QElapsedTimer timer;
-    timer.start();
-    info.readConfig();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-    QCOMPARE(info.ip(), ip);
-    QCOMPARE(info.port(), port);
-    QCOMPARE(serverInfoWorker(info) != nullptr, !port.isEmpty());
-    QCOMPARE(log.contains(QtWarningMsg, serverIpMissing), ip.isEmpty());
+    }
+    const ProbeRun run = readInProbe();
+    QDir(settingsPath()).removeRecursively();
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines, QStringList{probeLine(ip, port, !port.isEmpty(), ip.isEmpty())});
+}
+
+void TestServerInfo::readConfig_undecodableValueReadsAsEmpty_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("line");
+
+    const QByteArray server = "SERVERS\\size=1\nSERVERS\\1\\SERVERIP=10.1.1.1\n"
+                              "SERVERS\\1\\SERVERPORT=8443\n";
+    const QString found = probeLine(QStringLiteral("10.1.1.1"), QStringLiteral("8443"), true, false);
+    // Named, but empty: no warning, and no worker for an empty address, though
+    // the entry's absent second address matches it.
+    const QString emptyAddress = probeLine(QString(), QStringLiteral("8443"), false, false);
+    // Just under the largest file read.
+    const QByteArray deepList = nestedListVariant(57000);
+    const QByteArray region = nestedRegionVariant(20000);
+
+    QTest::newRow("huge count as the address")
+            << "[SERVERINFO]\nCURSERVERIP=" + undecodableIniValue() + '\n' + server << emptyAddress;
+    QTest::newRow("huge count beside the address")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "NOTE=" + undecodableIniValue()
+                    + '\n'
+            << found;
+    QTest::newRow("huge count in another group")
+            << "[OTHER]\nNOTE=" + undecodableIniValue() + "\n[SERVERINFO]\nCURSERVERIP=10.1.1.1\n"
+                    + server
+            << found;
+    QTest::newRow("deep list as the address")
+            << "[SERVERINFO]\nCURSERVERIP=" + deepList + '\n' + server << emptyAddress;
+    QTest::newRow("deep list beside the address")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "NOTE=" + deepList + '\n' << found;
+    QTest::newRow("deep list as the port")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\nSERVERS\\1\\SERVERIP=10.1.1.1\n"
+               "SERVERS\\1\\SERVERPORT="
+                    + deepList + '\n'
+            << probeLine(QStringLiteral("10.1.1.1"), QString(), false, false);
+    QTest::newRow("region as the address")
+            << "[SERVERINFO]\nCURSERVERIP=" + region + '\n' + server << emptyAddress;
+    QTest::newRow("region beside the address")
+            << "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n" + server + "NOTE=" + region + '\n' << found;
+}
+
+// Values that Qt's variant loader would decode are never decoded: such a key
+// is there with an empty text, and every other key reads as it stands.
+void TestServerInfo::readConfig_undecodableValueReadsAsEmpty()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, line);
+
+    QVERIFY(ini.size() <= 1 << 20);
+    writeSettings(ini);
+    const ProbeRun run = readInProbe();
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines, QStringList{line});
+}
+
+// What was opened is what is checked: a FIFO that takes the file's place at
+// any moment is refused, never waited on.
+void TestServerInfo::readConfig_fileExchangedWithFifoNeverBlocks()
+{
+    const QString fifo = settingsPath() + QStringLiteral(".fifo");
+    const QString found = probeLine(QStringLiteral("10.1.1.1"), QString(), false, false);
+    const QString missing = probeLine(QString(), QString(), false, true);
+    writeSettings("[SERVERINFO]\nCURSERVERIP=10.1.1.1\n");
+    makeFifo(fifo);
+
+    // Until the reads have met both, within a bounded number of tries.
+    QSet<QString> seen;
+    for (int attempt = 0; attempt < 20 && seen.size() < 2; ++attempt) {
+        ProbeRun run;
+        {
+            PathExchanger exchanger(settingsPath(), fifo);
+            run = readInProbe(2000);
+            QVERIFY2(exchanger.exchanges() > 0, "the paths were not exchanged");
+        }
+        QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+        for (const QString &read : qAsConst(run.lines)) {
+            QVERIFY2(read == found || read == missing, qPrintable(read));
+            seen.insert(read);
+        }
+    }
+    QFile::remove(fifo);
+    QCOMPARE(seen.size(), 2);
+}
+
+void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder_data()
+{
+    QTest::addColumn<QByteArray>("userDirs"); // null: see `special`
+    QTest::addColumn<QString>("special"); // "none", "fifo", "directory" or "huge"
+    QTest::addColumn<QString>("documents"); // below HOME
+
+    QTest::newRow("no folder list") << QByteArray() << QStringLiteral("none")
+                                    << QStringLiteral("Documents");
+    QTest::newRow("folder list names another folder")
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n") << QString()
+            << QStringLiteral("Papers");
+    QTest::newRow("folder list is a FIFO")
+            << QByteArray() << QStringLiteral("fifo") << QStringLiteral("Documents");
+    QTest::newRow("folder list is a directory")
+            << QByteArray() << QStringLiteral("directory") << QStringLiteral("Documents");
+    // Qt would read it for a minute, then run out of memory.
+    QTest::newRow("folder list of 4 GB")
+            << QByteArray() << QStringLiteral("huge") << QStringLiteral("Documents");
+}
+
+// Qt opens the desktop's folder list to find the documents folder; in place of
+// a FIFO, which would hold the read for good, the default folder serves.
+void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder()
+{
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QString, special);
+    QFETCH(QString, documents);
+
+    if (special == QLatin1String("fifo"))
+        makeFifo(userDirsPath());
+    else if (special == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(userDirsPath()));
+    else if (special == QLatin1String("huge"))
+        makeSparseFile(userDirsPath(), qint64(4) << 30);
+    else if (special.isEmpty())
+        writeFile(userDirsPath(), userDirs);
+    const QString path = QDir::homePath() + '/' + documents + QStringLiteral("/Corvelle/settings.ini");
+    writeFile(path, "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n");
+    const ProbeRun run = readInProbe();
+    QDir(userDirsPath()).removeRecursively();
+    QFile::remove(userDirsPath());
+    QFile::remove(path);
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines, QStringList{probeLine(QStringLiteral("10.1.1.1"), QString(), false, false)});
 }
 
 // Nothing is queried here, so no worker goes near the network.
@@ -337,27 +489,27 @@ void TestServerInfo::update_availableFollowsTheAnswers()
     writeSettings(serverSettings("127.0.0.1", first->port()));
     info.update();
     QCOMPARE(changed.count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), answerLimitMs);
 
     // No answer is shown without a refresh, but the flag is there to read.
     first->stop();
     info.update();
-    QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!info.available(), answerLimitMs);
     QVERIFY(log.contains(QtInfoMsg, queryFailed + QStringLiteral("no TLS connection to 127.0.0.1:%1")
                                                .arg(info.port())));
 
     // The kept worker still asks the server that is gone.
     writeSettings(serverSettings("127.0.0.1", second.port()));
     info.update();
-    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), answerLimitMs);
     QPointer<TolvaneWorker> kept = serverInfoWorker(info);
     writeSettings("[SERVERINFO]\n");
     log.clear();
     second.stop();
     info.update();
-    QTRY_VERIFY_WITH_TIMEOUT(!info.available(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!info.available(), answerLimitMs);
     QVERIFY(kept);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), answerLimitMs);
     QCOMPARE(changed.count(), 4);
 }
 
@@ -393,7 +545,7 @@ void TestServerInfo::update_verdictBelongsToTheShownServer()
     ServerInfo info;
     writeSettings(serverSettings("127.0.0.1", first.port()));
     info.update();
-    QTRY_VERIFY_WITH_TIMEOUT(info.available(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), answerLimitMs);
     QPointer<TolvaneWorker> before = serverInfoWorker(info);
 
     writeSettings(ini.isNull() ? ini : withPorts(ini, first.port(), second.port()));
@@ -408,7 +560,7 @@ void TestServerInfo::update_verdictBelongsToTheShownServer()
             [&answers](const tagServerTypeInfoResp &, bool) { ++answers; },
             Qt::DirectConnection);
     info.query();
-    QTRY_VERIFY_WITH_TIMEOUT(answers > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(answers > 0, answerLimitMs);
     QCOMPARE(info.available(), answered);
 }
 
@@ -423,7 +575,7 @@ void TestServerInfo::update_certificateMismatchIsUnavailable()
     for (int refresh = 0; refresh < 2; ++refresh) {
         log.clear();
         info.update();
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), answerLimitMs);
         QVERIFY(!info.available());
     }
 }
@@ -435,12 +587,14 @@ void TestServerInfo::delete_whileWorkerQueries()
     writeSettings(serverSettings("127.0.0.1", silent.serverPort()));
     auto *info = new ServerInfo();
     info->update();
-    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, answerLimitMs);
 
+    // A delete that waited for the query would return when the query gives
+    // up, 1.5 s after it started; deleting takes microseconds.
     QElapsedTimer timer;
     timer.start();
     delete info;
-    QVERIFY2(timer.elapsed() < 300, "deleting the ServerInfo blocked the caller");
+    QVERIFY2(timer.elapsed() < 1000, "deleting the ServerInfo blocked the caller");
     QTest::qWait(1600);
 }
 

@@ -30,9 +30,12 @@ void makeFifo(const QString &path)
         qFatal("cannot make the FIFO %s", qPrintable(path));
 }
 
-QByteArray undecodableIniValue()
+void makeSparseFile(const QString &path, qint64 size)
 {
-    return QByteArrayLiteral("@Variant(\\0\\0\\0\\v\\x10\\0\\0\\0)");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
+        qFatal("cannot make the sparse file %s", qPrintable(path));
 }
 
 QByteArray binaryFileContents()

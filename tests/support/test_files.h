@@ -15,9 +15,9 @@ QByteArray readFile(const QString &path);
 // reader that opens it waits for ever.
 void makeFifo(const QString &path);
 
-// An INI value that QSettings cannot decode: a serialized string list that
-// claims 268 million entries in twelve bytes.
-QByteArray undecodableIniValue();
+// Puts a file of `size` bytes at `path` that takes no space on the disk: it
+// reads as NULs. Stops the test program when it cannot.
+void makeSparseFile(const QString &path, qint64 size);
 
 // Every byte value, four times over: newlines, brackets and NULs among them.
 QByteArray binaryFileContents();

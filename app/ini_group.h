@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The keys of one group of a desktop-client INI file, each as
+// QSettings(path, QSettings::IniFormat) with the UTF-8 codec would give it from
+// a file it opens afresh: value(key).toString() and contains(key).
+//
+// QSettings hands every value of the form @Variant(...) or @DateTime(...) to
+// Qt's variant loader, which builds whatever the bytes describe and recurses
+// without limit: a list nested some ten thousand deep overflows the stack, a
+// region of nested unions costs minutes and gigabytes. No bound on the file's
+// size tames that, since the loader knows dozens of types, each costly in its
+// own way. So nothing here decodes such a value, nor the geometry forms
+// @Rect(...), @Size(...) and @Point(...): the key is there and its text is
+// empty. The desktop client writes its texts and numbers as plain text.
+class IniGroup
+{
+public:
+    // `group` is a top-level group name, such as "SERVERINFO"; the keys are
+    // relative to it, "SERVERS/1/SERVERIP" for the line SERVERS\1\SERVERIP=
+    // of [SERVERINFO].
+    static IniGroup parse(const QByteArray &data, const QString &group);
+
+    bool contains(const QString &key) const;
+    // The key's value as text; empty when the key is absent.
+    QString value(const QString &key) const;
+    QStringList keys() const;
+
+private:
+    QHash<QString, QString> m_values;
+};
