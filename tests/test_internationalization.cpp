@@ -296,7 +296,7 @@ void TestInternationalization::isEnglish_fileExchangedWithFifoNeverBlocks()
 void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder_data()
 {
     QTest::addColumn<QByteArray>("userDirs"); // null: see `special`
-    QTest::addColumn<QString>("special"); // "none", "fifo" or "directory"
+    QTest::addColumn<QString>("special"); // "none", "fifo", "directory" or "huge"
     QTest::addColumn<QString>("documents"); // below HOME
 
     QTest::newRow("no folder list") << QByteArray() << QStringLiteral("none")
@@ -308,6 +308,9 @@ void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder_data(
             << QByteArray() << QStringLiteral("fifo") << QStringLiteral("Documents");
     QTest::newRow("folder list is a directory")
             << QByteArray() << QStringLiteral("directory") << QStringLiteral("Documents");
+    // Qt would read it for a minute, then run out of memory.
+    QTest::newRow("folder list of 4 GB")
+            << QByteArray() << QStringLiteral("huge") << QStringLiteral("Documents");
 }
 
 // Qt opens the desktop's folder list to find the documents folder; in place of
@@ -326,6 +329,8 @@ void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder()
         makeFifo(userDirsPath);
     else if (special == QLatin1String("directory"))
         QVERIFY(QDir().mkpath(userDirsPath));
+    else if (special == QLatin1String("huge"))
+        makeSparseFile(userDirsPath, qint64(4) << 30);
     else if (special.isEmpty())
         writeFile(userDirsPath, userDirs);
     writeFile(home.filePath(documents + QStringLiteral("/Corvelle/language_installed.ini")),

@@ -386,7 +386,7 @@ void TestServerInfo::readConfig_fileExchangedWithFifoNeverBlocks()
 void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder_data()
 {
     QTest::addColumn<QByteArray>("userDirs"); // null: see `special`
-    QTest::addColumn<QString>("special"); // "none", "fifo" or "directory"
+    QTest::addColumn<QString>("special"); // "none", "fifo", "directory" or "huge"
     QTest::addColumn<QString>("documents"); // below HOME
 
     QTest::newRow("no folder list") << QByteArray() << QStringLiteral("none")
@@ -398,6 +398,9 @@ void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder_data()
             << QByteArray() << QStringLiteral("fifo") << QStringLiteral("Documents");
     QTest::newRow("folder list is a directory")
             << QByteArray() << QStringLiteral("directory") << QStringLiteral("Documents");
+    // Qt would read it for a minute, then run out of memory.
+    QTest::newRow("folder list of 4 GB")
+            << QByteArray() << QStringLiteral("huge") << QStringLiteral("Documents");
 }
 
 // Qt opens the desktop's folder list to find the documents folder; in place of
@@ -412,6 +415,8 @@ void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder()
         makeFifo(userDirsPath());
     else if (special == QLatin1String("directory"))
         QVERIFY(QDir().mkpath(userDirsPath()));
+    else if (special == QLatin1String("huge"))
+        makeSparseFile(userDirsPath(), qint64(4) << 30);
     else if (special.isEmpty())
         writeFile(userDirsPath(), userDirs);
     const QString path = QDir::homePath() + '/' + documents + QStringLiteral("/Corvelle/settings.ini");

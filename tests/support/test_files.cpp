@@ -30,6 +30,14 @@ void makeFifo(const QString &path)
         qFatal("cannot make the FIFO %s", qPrintable(path));
 }
 
+void makeSparseFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
+        qFatal("cannot make the sparse file %s", qPrintable(path));
+}
+
 QByteArray binaryFileContents()
 {
     QByteArray bytes;

@@ -15,5 +15,9 @@ QByteArray readFile(const QString &path);
 // reader that opens it waits for ever.
 void makeFifo(const QString &path);
 
+// Puts a file of `size` bytes at `path` that takes no space on the disk: it
+// reads as NULs. Stops the test program when it cannot.
+void makeSparseFile(const QString &path, qint64 size);
+
 // Every byte value, four times over: newlines, brackets and NULs among them.
 QByteArray binaryFileContents();
