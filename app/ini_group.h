@@ -12,9 +12,10 @@
 // QSettings hands every value of the form @Variant(...) or @DateTime(...) to
 // Qt's variant loader, which builds whatever the bytes describe and recurses
 // without limit: a list nested some ten thousand deep overflows the stack, a
-// region of nested unions costs minutes and gigabytes. No bound on the file's
-// size tames that, since the loader knows dozens of types, each costly in its
-// own way. So nothing here decodes such a value, nor the geometry forms
+// region of nested unions in under 1 MB costs half a minute and keeps 2.4 GB.
+// No bound on the file's size that a real file passes tames that, since the
+// loader knows dozens of types (lists, maps, regions, images...), each costly
+// in its own way. So nothing here decodes such a value, nor the geometry forms
 // @Rect(...), @Size(...) and @Point(...): the key is there and its text is
 // empty. The desktop client writes its texts and numbers as plain text.
 class IniGroup

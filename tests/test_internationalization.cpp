@@ -1,3 +1,4 @@
+#include "folder_list_cases.h"
 #include "hostile_variants.h"
 #include "internationalization.h"
 #include "path_exchanger.h"
@@ -295,44 +296,19 @@ void TestInternationalization::isEnglish_fileExchangedWithFifoNeverBlocks()
 
 void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder_data()
 {
-    QTest::addColumn<QByteArray>("userDirs"); // null: see `special`
-    QTest::addColumn<QString>("special"); // "none", "fifo", "directory" or "huge"
-    QTest::addColumn<QString>("documents"); // below HOME
-
-    QTest::newRow("no folder list") << QByteArray() << QStringLiteral("none")
-                                    << QStringLiteral("Documents");
-    QTest::newRow("folder list names another folder")
-            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n") << QString()
-            << QStringLiteral("Papers");
-    QTest::newRow("folder list is a FIFO")
-            << QByteArray() << QStringLiteral("fifo") << QStringLiteral("Documents");
-    QTest::newRow("folder list is a directory")
-            << QByteArray() << QStringLiteral("directory") << QStringLiteral("Documents");
-    // Qt would read it for a minute, then run out of memory.
-    QTest::newRow("folder list of 4 GB")
-            << QByteArray() << QStringLiteral("huge") << QStringLiteral("Documents");
+    addFolderListRows();
 }
 
-// Qt opens the desktop's folder list to find the documents folder; in place of
-// a FIFO, which would hold the program at start for good, the default folder
-// serves.
+// Qt opens the desktop's folder list to find the documents folder; where that
+// would hold or end the program at start, the default folder serves.
 void TestInternationalization::isEnglish_findsLanguageInTheDocumentsFolder()
 {
-    QFETCH(QByteArray, userDirs);
-    QFETCH(QString, special);
+    QFETCH(QString, folderList);
     QFETCH(QString, documents);
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const QString userDirsPath = home.filePath(QStringLiteral(".config/user-dirs.dirs"));
-    if (special == QLatin1String("fifo"))
-        makeFifo(userDirsPath);
-    else if (special == QLatin1String("directory"))
-        QVERIFY(QDir().mkpath(userDirsPath));
-    else if (special == QLatin1String("huge"))
-        makeSparseFile(userDirsPath, qint64(4) << 30);
-    else if (special.isEmpty())
-        writeFile(userDirsPath, userDirs);
+    placeFolderList(home.filePath(QStringLiteral(".config/user-dirs.dirs")), folderList);
     writeFile(home.filePath(documents + QStringLiteral("/Corvelle/language_installed.ini")),
               "[System]\nLanguage=English\n");
 

@@ -1,13 +1,14 @@
+#include "folder_list_cases.h"
 #include "grpc_test_server.h"
 #include "hostile_variants.h"
 #include "log_capture.h"
 #include "path_exchanger.h"
 #include "probe_run.h"
-#include "test_files.h"
 #include "server_info.h"
 #include "server_info_p.h"
 #include "silent_peer.h"
 #include "test_certificate.h"
+#include "test_files.h"
 #include "tolvane_worker.h"
 
 #include <QCoreApplication>
@@ -385,40 +386,17 @@ void TestServerInfo::readConfig_fileExchangedWithFifoNeverBlocks()
 
 void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder_data()
 {
-    QTest::addColumn<QByteArray>("userDirs"); // null: see `special`
-    QTest::addColumn<QString>("special"); // "none", "fifo", "directory" or "huge"
-    QTest::addColumn<QString>("documents"); // below HOME
-
-    QTest::newRow("no folder list") << QByteArray() << QStringLiteral("none")
-                                    << QStringLiteral("Documents");
-    QTest::newRow("folder list names another folder")
-            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n") << QString()
-            << QStringLiteral("Papers");
-    QTest::newRow("folder list is a FIFO")
-            << QByteArray() << QStringLiteral("fifo") << QStringLiteral("Documents");
-    QTest::newRow("folder list is a directory")
-            << QByteArray() << QStringLiteral("directory") << QStringLiteral("Documents");
-    // Qt would read it for a minute, then run out of memory.
-    QTest::newRow("folder list of 4 GB")
-            << QByteArray() << QStringLiteral("huge") << QStringLiteral("Documents");
+    addFolderListRows();
 }
 
-// Qt opens the desktop's folder list to find the documents folder; in place of
-// a FIFO, which would hold the read for good, the default folder serves.
+// Qt opens the desktop's folder list to find the documents folder; where that
+// would hold or end the program, the default folder serves.
 void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder()
 {
-    QFETCH(QByteArray, userDirs);
-    QFETCH(QString, special);
+    QFETCH(QString, folderList);
     QFETCH(QString, documents);
 
-    if (special == QLatin1String("fifo"))
-        makeFifo(userDirsPath());
-    else if (special == QLatin1String("directory"))
-        QVERIFY(QDir().mkpath(userDirsPath()));
-    else if (special == QLatin1String("huge"))
-        makeSparseFile(userDirsPath(), qint64(4) << 30);
-    else if (special.isEmpty())
-        writeFile(userDirsPath(), userDirs);
+    placeFolderList(userDirsPath(), folderList);
     const QString path = QDir::homePath() + '/' + documents + QStringLiteral("/Corvelle/settings.ini");
     writeFile(path, "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n");
     const ProbeRun run = readInProbe();
