@@ -107,6 +107,7 @@ private slots:
     void readConfig_findsSettingsInTheDocumentsFolder();
     void readConfig_replacesWorkerOnlyForNewAddressOrPort();
     void update_availableFollowsTheAnswers();
+    void result_hugeServerMessageIsLoggedCut();
     void update_verdictBelongsToTheShownServer_data();
     void update_verdictBelongsToTheShownServer();
     void update_certificateMismatchIsUnavailable();
@@ -489,6 +490,31 @@ void TestServerInfo::update_availableFollowsTheAnswers()
     QVERIFY(kept);
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtInfoMsg, queryFailed), answerLimitMs);
     QCOMPARE(changed.count(), 4);
+}
+
+// A server's message is the server's to choose: one of 3 MiB must not add
+// 3 MiB to the log at every refresh. What fits is logged, with a count of
+// what was left out.
+void TestServerInfo::result_hugeServerMessageIsLoggedCut()
+{
+    GrpcTestServer server(&m_trusted);
+    ServerInfo info;
+    writeSettings(serverSettings("127.0.0.1", server.port()));
+    info.update();
+    QVERIFY(serverInfoWorker(info));
+    QTRY_VERIFY_WITH_TIMEOUT(info.available(), answerLimitMs);
+    LogCapture log;
+
+    tagServerTypeInfoResp resp;
+    resp.errorMsg = QString(3 << 20, QLatin1Char('x'));
+    emit serverInfoWorker(info)->queryServerTypeInfoResult(resp, false);
+    QVERIFY(!info.available());
+    const QStringList lines = log.lines(QtInfoMsg).filter(queryFailed + QStringLiteral("xxx"));
+    QCOMPARE(lines.size(), 1);
+    // The line begins with the whole text the log has room for.
+    QVERIFY(lines.first().startsWith(queryFailed + QString(8192, QLatin1Char('x')) + ' '));
+    QVERIFY2(lines.first().size() < 16 * 1024, qPrintable(QString::number(lines.first().size())));
+    QVERIFY(lines.first().endsWith(QStringLiteral(" [3137536 bytes left out]\"")));
 }
 
 void TestServerInfo::update_verdictBelongsToTheShownServer_data()
