@@ -1,5 +1,7 @@
 #include "client_settings_reader.h"
 
+#include "descriptor.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -14,24 +16,6 @@ namespace {
 // the refresh interval.
 constexpr int largestClientFile = 1 << 20;
 
-// Closes the descriptor when reading ends, however it ends.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    const int m_fd;
-};
-
 // The whole file, or a null array when it is missing or damaged.
 QByteArray readClientFile(const QString &path)
 {
@@ -39,7 +23,7 @@ QByteArray readClientFile(const QString &path)
     const Descriptor file(::open(QFile::encodeName(path).constData(),
                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status;
-    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
         || status.st_size > largestClientFile) {
         return QByteArray();
     }
@@ -48,7 +32,7 @@ QByteArray readClientFile(const QString &path)
     QByteArray content(largestClientFile + 1, Qt::Uninitialized);
     int filled = 0;
     while (filled < content.size()) {
-        const ssize_t got = ::read(file.fd(), content.data() + filled, size_t(content.size() - filled));
+        const ssize_t got = ::read(file.get(), content.data() + filled, size_t(content.size() - filled));
         if (got == 0)
             break;
         if (got < 0) {

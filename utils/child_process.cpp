@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "descriptor.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -22,31 +24,6 @@
 extern char **environ;
 
 namespace {
-
-// A descriptor that is closed when it goes out of scope.
-class Descriptor
-{
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // Both ends close-on-exec, so that a child another thread starts meanwhile
 // does not hold them open.
