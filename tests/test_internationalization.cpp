@@ -34,7 +34,6 @@ ProbeRun runLanguageProbe(const QTemporaryDir &home, const QStringList &environm
     }
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString &variable : environment)
         env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
 
@@ -225,7 +224,9 @@ void TestInternationalization::isEnglish_undecodableValueReadsAsEmpty_data()
     const QString chinese = QStringLiteral("Chinese");
     const QByteArray deepList = nestedListVariant(40000);
 
-    // An empty language leaves the choice to the locale.
+    // An empty language leaves the choice to the locale. The probe carries no
+    // Qt GUI, whose region type would be decoded; the settings' cases and the
+    // parser's have the region.
     QTest::newRow("huge count as the language")
             << "[System]\nLanguage=" + undecodableIniValue() + '\n' << usEnglish << QString()
             << english;
@@ -239,9 +240,6 @@ void TestInternationalization::isEnglish_undecodableValueReadsAsEmpty_data()
             << english;
     QTest::newRow("deep list in another group")
             << "[Other]\nNote=" + deepList + "\n[System]\nLanguage=English\n" << mainland << english
-            << english;
-    QTest::newRow("region as the language")
-            << "[System]\nLanguage=" + nestedRegionVariant(20000) + '\n' << usEnglish << QString()
             << english;
 }
 
