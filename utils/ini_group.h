@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// The keys of one group of a desktop-client INI file, each as
-// QSettings(path, QSettings::IniFormat) with the UTF-8 codec would give it from
+// The keys of one group of an INI file, each as
+// QSettings(path, QSettings::IniFormat) with the given codec would give it from
 // a file it opens afresh: value(key).toString() and contains(key).
 //
 // QSettings hands every value of the form @Variant(...) or @DateTime(...) to
@@ -24,7 +24,11 @@ public:
     // `group` is a top-level group name, such as "SERVERINFO"; the keys are
     // relative to it, "SERVERS/1/SERVERIP" for the line SERVERS\1\SERVERIP=
     // of [SERVERINFO].
-    static IniGroup parse(const QByteArray &data, const QString &group);
+    // The desktop client's files are read with the UTF-8 codec, the terminal
+    // agent's product file with none, which in Qt 5 reads values as Latin-1.
+    enum class TextCodec { Utf8, None };
+    static IniGroup parse(const QByteArray &data, const QString &group,
+                          TextCodec codec = TextCodec::Utf8);
 
     bool contains(const QString &key) const;
     // The key's value as text; empty when the key is absent.

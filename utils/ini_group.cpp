@@ -181,14 +181,15 @@ void chopTrailingSpaces(QString &text, int limit)
 }
 
 // Reads the value in data[from, to) into `result`: quotes, backslash escapes
-// and UTF-8 text. True when it is a list (a comma outside quotes), whose
-// elements are not kept: QVariant::toString gives no text for a list.
-bool unescapeValue(const QByteArray &data, int from, int to, QString &result)
+// and text in `codec`, Latin-1 without one, as QSettings decodes it. True
+// when it is a list (a comma outside quotes), whose elements are not kept:
+// QVariant::toString gives no text for a list.
+bool unescapeValue(const QByteArray &data, int from, int to, const QTextCodec *codec,
+                   QString &result)
 {
     static const char escapeCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
                                           {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
                                           {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
-    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
 
     enum class State { SkipSpaces, Normal, HexEscape, OctalEscape };
     State state = State::SkipSpaces;
@@ -279,7 +280,8 @@ bool unescapeValue(const QByteArray &data, int from, int to, QString &result)
                 while (j < to && data.at(j) != '\\' && data.at(j) != '"' && data.at(j) != ',')
                     ++j;
                 // Each stretch on its own, as Qt decodes it.
-                result += utf8->toUnicode(data.constData() + i, j - i);
+                result += codec ? codec->toUnicode(data.constData() + i, j - i)
+                                : QString::fromLatin1(data.constData() + i, j - i);
                 i = j;
             }
         }
@@ -316,8 +318,10 @@ QString textOf(const QString &value)
 
 } // namespace
 
-IniGroup IniGroup::parse(const QByteArray &data, const QString &group)
+IniGroup IniGroup::parse(const QByteArray &data, const QString &group, TextCodec textCodec)
 {
+    static const QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    const QTextCodec *const codec = textCodec == TextCodec::Utf8 ? utf8 : nullptr;
     const QString prefix = group + QLatin1Char('/');
 
     // The sections of the group by name, each with its parts in file order:
@@ -362,7 +366,7 @@ IniGroup IniGroup::parse(const QByteArray &data, const QString &group)
                 if (next != sections.cend() && !(key < next.key()))
                     continue;
                 QString value;
-                const bool list = unescapeValue(data, line.equals + 1, line.start + line.length, value);
+                const bool list = unescapeValue(data, line.equals + 1, line.start + line.length, codec, value);
                 // A later line replaces an earlier one.
                 result.m_values.insert(key.mid(prefix.size()), list ? QString() : textOf(value));
             }
