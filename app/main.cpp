@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "disk_caches.h"
 #include "internationalization.h"
 #include "qml_types.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     endChildrenOnTerminationSignals();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    keepCachesOffDisk();
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/image/hexmir.ico")));
 

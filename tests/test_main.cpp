@@ -1,6 +1,9 @@
 #include "fake_tools.h"
 #include "test_files.h"
+#include "virtual_display.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,16 +15,18 @@
 
 #include <sys/resource.h>
 
+#include <memory>
+
 namespace {
 
 // What a person's session hands the program, with a home of its own.
-QProcessEnvironment programEnvironment(const QTemporaryDir &home)
+QProcessEnvironment programEnvironment(const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR",
                              "QML2_IMPORT_PATH", "QML_IMPORT_PATH"})
         environment.remove(QLatin1String(name));
-    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
@@ -51,6 +56,8 @@ private slots:
     void program_showsTitleOrExitsWithMinusOne();
     void program_endsItsChildrenWhenSignalled_data();
     void program_endsItsChildrenWhenSignalled();
+    void program_writesNoFile_data();
+    void program_writesNoFile();
 };
 
 void TestMain::program_showsTitleOrExitsWithMinusOne_data()
@@ -89,7 +96,7 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
         writeFile(home.filePath(QStringLiteral("qml/QtGraphicalEffects/qmldir")),
                   "module QtGraphicalEffects\nplugin halvex_absent_plugin\n");
 
-    QProcessEnvironment environment = programEnvironment(home);
+    QProcessEnvironment environment = programEnvironment(home.path());
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HALVEX_WINDOW_TITLE_PROBE));
     // Under AddressSanitizer its runtime must otherwise come first of all
     // libraries, before the preloaded probe. The program shows its window on
@@ -143,7 +150,7 @@ void TestMain::program_endsItsChildrenWhenSignalled()
     QCOMPARE(::setrlimit(RLIMIT_CORE, &noCore), 0);
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(home));
+    program.setProcessEnvironment(programEnvironment(home.path()));
     program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
     QList<QByteArray> pids;
     // A failed case leaves nothing of the tool to later cases.
@@ -167,6 +174,94 @@ void TestMain::program_endsItsChildrenWhenSignalled()
     // The kernel delivers the kill to the rest of the group asynchronously.
     for (const QByteArray &pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), "the hung tool lives on", 10000);
+}
+
+void TestMain::program_writesNoFile_data()
+{
+    QTest::addColumn<bool>("xServer");
+    QTest::addColumn<bool>("driverCache");
+    QTest::newRow("offscreen, software renderer") << false << false;
+    // Only OpenGL links shader programs, which Qt and the driver would cache.
+    QTest::newRow("X server, OpenGL") << true << false;
+    // A driver that keeps a cache of its own, elsewhere, hands Qt program
+    // binaries, which Qt would keep in the cache folder.
+    QTest::newRow("X server, OpenGL, the driver's cache elsewhere") << true << true;
+}
+
+// The window runs for a few refreshes with every folder a program of the
+// session writes to (its home, the cache, configuration, data, runtime and
+// temporary folders, its working folder) empty and its own; they must stay
+// empty.
+void TestMain::program_writesNoFile()
+{
+    QFETCH(bool, xServer);
+    QFETCH(bool, driverCache);
+    QTemporaryDir root;
+    QTemporaryDir driverCacheFolder;
+    const QStringList places{QStringLiteral("cache"), QStringLiteral("config"),
+                             QStringLiteral("data"),  QStringLiteral("home"),
+                             QStringLiteral("run"),   QStringLiteral("tmp"),
+                             QStringLiteral("work")};
+    for (const QString &place : places)
+        QVERIFY(QDir(root.path()).mkdir(place));
+    // Qt takes a runtime folder that others may enter for none.
+    QVERIFY(QFile::setPermissions(root.filePath(QStringLiteral("run")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcessEnvironment environment = programEnvironment(root.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+    // Whatever turns a cache off must come from the program itself.
+    for (const char *name : {"QML_DISABLE_DISK_CACHE", "QML_DISK_CACHE_PATH",
+                             "QT_DISABLE_SHADER_DISK_CACHE", "MESA_SHADER_CACHE_DISABLE",
+                             "MESA_GLSL_CACHE_DISABLE", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"})
+        environment.remove(QLatin1String(name));
+    if (driverCache) {
+        environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("false"));
+        environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), driverCacheFolder.path());
+    }
+    std::unique_ptr<VirtualDisplay> display;
+    if (xServer) {
+        display.reset(new VirtualDisplay);
+        if (display->name().isEmpty())
+            QSKIP(qPrintable(display->failure()));
+        environment.insert(QStringLiteral("DISPLAY"), display->name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root.filePath(QStringLiteral("work")));
+    program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
+    const auto end = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    // Without a settings file every refresh warns once: the first refresh
+    // comes before the first frame, two more show the window has run.
+    QByteArray log;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (log += program.readAllStandardError()).count("current server ip empty") >= 3
+            || program.state() == QProcess::NotRunning,
+        log.constData(), 60000);
+    QVERIFY2(program.state() == QProcess::Running, log.constData());
+    program.terminate();
+    QVERIFY2(program.waitForFinished(30000), "the program did not end");
+
+    QStringList found;
+    QDirIterator entries(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System
+                                          | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        found.append(QDir(root.path()).relativeFilePath(entries.next()));
+    found.sort();
+    QCOMPARE(found, places);
+    if (driverCache)
+        QVERIFY2(!QDir(driverCacheFolder.path()).isEmpty(), "the driver kept no cache of its own");
 }
 
 QTEST_GUILESS_MAIN(TestMain)
