@@ -5,8 +5,9 @@
 //
 //   local_test_server CERTIFICATE
 //
-// Writes the certificate a client must trust to CERTIFICATE, prints the port
-// it listens on and serves until it is ended.
+// Writes the certificate a client must trust to CERTIFICATE, a file it
+// creates (whatever is there already, a FIFO included, stays untouched),
+// prints the port it listens on and serves until it is ended.
 
 #include "grpc_test_server.h"
 #include "test_certificate.h"
@@ -24,7 +25,7 @@ int main(int argc, char *argv[])
     }
     const TestCertificate tls = makeTestCertificate(QStringLiteral("IP:127.0.0.1"));
     QFile certificate(QFile::decodeName(argv[1]));
-    if (!certificate.open(QIODevice::WriteOnly | QIODevice::Truncate)
+    if (!certificate.open(QIODevice::WriteOnly | QIODevice::NewOnly)
         || certificate.write(tls.certificate) != tls.certificate.size() || !certificate.flush()) {
         QTextStream(stderr) << "local_test_server: cannot write " << certificate.fileName() << ": "
                             << certificate.errorString() << '\n';
