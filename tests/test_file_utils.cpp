@@ -1,6 +1,7 @@
 #include "file_utils.h"
 #include "test_files.h"
 #include "log_capture.h"
+#include "private_mounts.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -11,10 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,8 +104,8 @@ QStringList diamondSkippedLinks(const char *function)
 }
 
 // What a walk run in a child process of its own hands back. A walk that
-// multiplies ends long after the limit or never, and is killed there, so that
-// the case fails instead of holding the suite.
+// multiplies ends long after the limit or never; the child is killed there,
+// so that the case fails instead of holding the suite.
 struct ChildWalk
 {
     bool finished = false;
@@ -140,9 +143,9 @@ ChildWalk walkInChild(const std::function<QStringList()> &walk)
     }
     ::close(pipeEnds[1]);
     QByteArray report;
-    bool ended = false;
+    bool ended = child < 0;
     const QDeadlineTimer deadline(childWalkLimitMs);
-    while (child > 0 && !ended && !deadline.hasExpired()) {
+    while (!ended && !deadline.hasExpired()) {
         pollfd readable = {pipeEnds[0], POLLIN, 0};
         if (::poll(&readable, 1, int(deadline.remainingTime())) <= 0)
             continue;
@@ -151,15 +154,16 @@ ChildWalk walkInChild(const std::function<QStringList()> &walk)
         if (got > 0)
             report.append(buffer, int(got));
         else
-            ended = true;
+            ended = got == 0 || errno != EINTR;
     }
     ::close(pipeEnds[0]);
-    if (child <= 0)
+    if (child < 0)
         return result;
     if (!ended)
         ::kill(child, SIGKILL);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     result.finished = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     QDataStream in(report);
     in >> result.lines >> result.warnings;
@@ -232,6 +236,7 @@ private slots:
     void collectFiles_listsEveryVisibleFileOnce();
     void collectFiles_entersEachLinkedDirectoryOnce_data();
     void collectFiles_entersEachLinkedDirectoryOnce();
+    void collectFiles_followsLinksToRootsOfTwoFileSystems();
     void copyDirectory_copiesEachLinkedDirectoryOnce_data();
     void copyDirectory_copiesEachLinkedDirectoryOnce();
     void copyDirectory_copiesVisibleTreeKeepingExistingFiles_data();
@@ -337,6 +342,32 @@ void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce()
     QVERIFY2(walk.finished, "still walking at the limit");
     QCOMPARE(walk.lines, files);
     QCOMPARE(relativeWarnings(walk.warnings, dir), warnings);
+}
+
+// The roots of two file systems may share an inode number (every fresh tmpfs
+// has 1, every ext4 root 2); only the device tells them apart.
+void TestFileUtils::collectFiles_followsLinksToRootsOfTwoFileSystems()
+{
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/"), QStringLiteral("other/")});
+    PrivateMounts mounts;
+    struct stat roots[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        const QString dir = root.filePath(index == 0 ? QStringLiteral("src") : QStringLiteral("other"));
+        QVERIFY2(mounts.mountTmpfs(dir), qPrintable(mounts.error()));
+        QCOMPARE(::stat(QFile::encodeName(dir).constData(), &roots[index]), 0);
+    }
+    QVERIFY2(roots[0].st_ino == roots[1].st_ino && roots[0].st_dev != roots[1].st_dev,
+             "the two roots should differ in their device alone");
+    create(root.path(), {QStringLiteral("src/file"), QStringLiteral("other/o.txt"),
+                         QStringLiteral("src/outside -> ../other")});
+
+    LogCapture log;
+    QCOMPARE(filesBelow(root.filePath(QStringLiteral("src"))),
+             (QStringList{QStringLiteral("file"), QStringLiteral("outside/o.txt")}));
+    QCOMPARE(log.lines(QtWarningMsg), QStringList());
 }
 
 void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()
