@@ -42,26 +42,26 @@ bool isSameOrBelow(const QString &path, const QString &dir)
 }
 
 // A directory as the kernel knows it, whatever path leads to it: its device
-// and inode.
+// and inode. A path that cannot be examined (it vanished since it was listed)
+// reads as device 0 and inode 0, which names no directory; its listing will
+// be empty.
 using DirectoryIdentity = QPair<quint64, quint64>;
 
-bool identify(const QString &path, DirectoryIdentity &identity)
+DirectoryIdentity identityOf(const QString &path)
 {
     struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    identity = {status.st_dev, status.st_ino};
-    return true;
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return {status.st_dev, status.st_ino};
 }
 
 // The kernel's own trees describe the running system rather than hold files,
 // and their links lead anywhere: "/proc/self/root" to "/", the device links of
-// sysfs across all of "/sys".
+// sysfs across all of "/sys". A path that cannot be examined reads as no such
+// tree.
 bool isKernelPseudoTree(const QString &path)
 {
     struct statfs fileSystem = {};
-    if (::statfs(QFile::encodeName(path).constData(), &fileSystem) != 0)
-        return false;
+    ::statfs(QFile::encodeName(path).constData(), &fileSystem);
     return fileSystem.f_type == PROC_SUPER_MAGIC || fileSystem.f_type == SYSFS_MAGIC;
 }
 
@@ -75,20 +75,15 @@ class WalkedDirectories
 {
 public:
     WalkedDirectories(const QString &root, const char *function)
-        : m_function(function)
+        : m_entered{identityOf(root)}
+        , m_function(function)
     {
-        DirectoryIdentity identity;
-        if (identify(root, identity))
-            m_entered.insert(identity);
     }
 
-    // Whether to walk the directory listed as `dir`; records it when so. One
-    // that vanished since it was listed is not walked.
+    // Whether to walk the directory listed as `dir`; records it when so.
     bool enter(const QFileInfo &dir)
     {
-        DirectoryIdentity identity;
-        if (!identify(dir.absoluteFilePath(), identity))
-            return false;
+        const DirectoryIdentity identity = identityOf(dir.absoluteFilePath());
         if (dir.isSymLink()) {
             if (m_entered.contains(identity))
                 return skip("skips a link to a directory already walked:", dir);
