@@ -1,16 +1,27 @@
 #include "file_utils.h"
 #include "test_files.h"
 #include "log_capture.h"
+#include "private_mounts.h"
 
+#include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <functional>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
-
-
 
 // Creates the entries below `dir`: a name ending in "/" is a directory, one
 // holding " -> " a symbolic link to the text after the arrow, any other a file
@@ -54,6 +65,135 @@ const QStringList visibleSourceFiles = {QStringLiteral("a.txt"), QStringLiteral(
                                         QStringLiteral("B/C/c.txt"), QStringLiteral("link-to-a"),
                                         QStringLiteral("outside/o.txt")};
 
+// A tree of depth + 1 directories "d0" to "d<depth>", each but the last
+// holding two links, "a" and "b", to the next; the last holds "file". Walked
+// from "d0" along every path it holds 2^depth paths to that one file.
+QStringList diamond(int depth)
+{
+    QStringList entries;
+    for (int level = 0; level <= depth; ++level)
+        entries << QStringLiteral("d%1/").arg(level);
+    for (int level = 0; level < depth; ++level) {
+        const QString next = QStringLiteral(" -> ../d%1").arg(level + 1);
+        entries << QStringLiteral("d%1/a").arg(level) + next << QStringLiteral("d%1/b").arg(level) + next;
+    }
+    entries << QStringLiteral("d%1/file").arg(depth);
+    return entries;
+}
+
+// Deep enough that a walk along every path of the diamond never ends.
+constexpr int diamondDepth = 40;
+
+// The path below "d0" to a level of the diamond along the first links: "a/",
+// "a/a/" and so on.
+QString diamondFirstPath(int level)
+{
+    return QStringLiteral("a/").repeated(level);
+}
+
+// The second link of each level, which a walk that entered the next level
+// through the first reports as already walked: the deepest first, as the walk
+// comes back up.
+QStringList diamondSkippedLinks(const char *function)
+{
+    QStringList lines;
+    for (int level = diamondDepth - 1; level >= 0; --level)
+        lines << QStringLiteral("[ %1 ] skips a link to a directory already walked: %2b")
+                     .arg(QLatin1String(function), diamondFirstPath(level));
+    return lines;
+}
+
+// What a walk run in a child process of its own hands back. A walk that
+// multiplies ends long after the limit or never; the child is killed there,
+// so that the case fails instead of holding the suite.
+struct ChildWalk
+{
+    bool finished = false;
+    QStringList lines;
+    QStringList warnings;
+};
+
+// Generous: the walks here take milliseconds even beside busy processors
+// under the sanitizers, while the diamond walked along every path never ends.
+constexpr int childWalkLimitMs = 60000;
+
+ChildWalk walkInChild(const std::function<QStringList()> &walk)
+{
+    ChildWalk result;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        QByteArray report;
+        {
+            LogCapture log;
+            QDataStream out(&report, QIODevice::WriteOnly);
+            out << walk();
+            out << log.lines(QtWarningMsg);
+        }
+        for (qint64 written = 0; written < report.size();) {
+            const ssize_t now = ::write(pipeEnds[1], report.constData() + written, report.size() - written);
+            if (now <= 0)
+                ::_exit(1);
+            written += now;
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray report;
+    bool ended = child < 0;
+    const QDeadlineTimer deadline(childWalkLimitMs);
+    while (!ended && !deadline.hasExpired()) {
+        pollfd readable = {pipeEnds[0], POLLIN, 0};
+        if (::poll(&readable, 1, int(deadline.remainingTime())) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got > 0)
+            report.append(buffer, int(got));
+        else
+            ended = got == 0 || errno != EINTR;
+    }
+    ::close(pipeEnds[0]);
+    if (child < 0)
+        return result;
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.finished = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QDataStream in(report);
+    in >> result.lines >> result.warnings;
+    return result;
+}
+
+// The warnings with the paths below `root` written relative to it.
+QStringList relativeWarnings(const QStringList &warnings, const QString &root)
+{
+    QStringList lines;
+    for (QString line : warnings)
+        lines << line.replace(QLatin1Char('"') + root + QLatin1Char('/'), QString()).remove(QLatin1Char('"'));
+    return lines;
+}
+
+// Every entry below `dir`, relative to it, directories ending in "/", as they
+// stand on the disk: links are not followed.
+QStringList entriesBelow(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries << QDir(dir).relativeFilePath(path) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
 // Makes `path` the current directory while it lives.
 class CurrentDir
 {
@@ -94,6 +234,11 @@ private slots:
     void dirIsEmpty_countsVisibleEntriesOnly_data();
     void dirIsEmpty_countsVisibleEntriesOnly();
     void collectFiles_listsEveryVisibleFileOnce();
+    void collectFiles_entersEachLinkedDirectoryOnce_data();
+    void collectFiles_entersEachLinkedDirectoryOnce();
+    void collectFiles_followsLinksToRootsOfTwoFileSystems();
+    void copyDirectory_copiesEachLinkedDirectoryOnce_data();
+    void copyDirectory_copiesEachLinkedDirectoryOnce();
     void copyDirectory_copiesVisibleTreeKeepingExistingFiles_data();
     void copyDirectory_copiesVisibleTreeKeepingExistingFiles();
     void copyDirectory_refusesDestinationInsideSource_data();
@@ -150,7 +295,121 @@ void TestFileUtils::collectFiles_listsEveryVisibleFileOnce()
         relative.append(QDir(src).relativeFilePath(file));
     QCOMPARE(relative, visibleSourceFiles);
     QVERIFY(log.contains(QtWarningMsg,
-                         QStringLiteral("[ collectFiles ] skips a link back to an enclosing directory:")));
+                         QStringLiteral("[ collectFiles ] skips a link to a directory already walked:")));
+}
+
+// A link to a directory that comes before the directory itself in name order,
+// and one that comes after it.
+const QStringList linksAroundTheirDirectory = {QStringLiteral("src/z/file"), QStringLiteral("src/a-link -> z"),
+                                               QStringLiteral("src/zz-link -> z")};
+
+void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("walkRoot");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0"
+                                      << QStringList{diamondFirstPath(diamondDepth) + QStringLiteral("file")}
+                                      << diamondSkippedLinks("collectFiles");
+    // The directory itself is walked even when a link got there first.
+    QTest::newRow("links around their directory")
+        << linksAroundTheirDirectory << "src"
+        << QStringList{QStringLiteral("a-link/file"), QStringLiteral("z/file")}
+        << QStringList{QStringLiteral("[ collectFiles ] skips a link to a directory already walked: zz-link")};
+    // "/proc/self/root" leads to "/", the links of sysfs all over "/sys".
+    for (const char *target : {"/proc/self", "/sys/devices/system/cpu"}) {
+        QTest::newRow(target) << QStringList{QStringLiteral("src/file"),
+                                             QStringLiteral("src/pseudo -> ") + QLatin1String(target)}
+                              << "src" << QStringList{QStringLiteral("file")}
+                              << QStringList{QStringLiteral(
+                                     "[ collectFiles ] skips a link into a kernel pseudo file system: pseudo")};
+    }
+}
+
+void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, walkRoot);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, warnings);
+    QTemporaryDir root;
+    create(root.path(), entries);
+    const QString dir = root.filePath(walkRoot);
+
+    const ChildWalk walk = walkInChild([&dir] { return filesBelow(dir); });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines, files);
+    QCOMPARE(relativeWarnings(walk.warnings, dir), warnings);
+}
+
+// The roots of two file systems may share an inode number (every fresh tmpfs
+// has 1, every ext4 root 2); only the device tells them apart.
+void TestFileUtils::collectFiles_followsLinksToRootsOfTwoFileSystems()
+{
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/"), QStringLiteral("other/")});
+    PrivateMounts mounts;
+    struct stat roots[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        const QString dir = root.filePath(index == 0 ? QStringLiteral("src") : QStringLiteral("other"));
+        QVERIFY2(mounts.mountTmpfs(dir), qPrintable(mounts.error()));
+        QCOMPARE(::stat(QFile::encodeName(dir).constData(), &roots[index]), 0);
+    }
+    QVERIFY2(roots[0].st_ino == roots[1].st_ino && roots[0].st_dev != roots[1].st_dev,
+             "the two roots should differ in their device alone");
+    create(root.path(), {QStringLiteral("src/file"), QStringLiteral("other/o.txt"),
+                         QStringLiteral("src/outside -> ../other")});
+
+    LogCapture log;
+    QCOMPARE(filesBelow(root.filePath(QStringLiteral("src"))),
+             (QStringList{QStringLiteral("file"), QStringLiteral("outside/o.txt")}));
+    QCOMPARE(log.lines(QtWarningMsg), QStringList());
+}
+
+void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("walkRoot");
+    QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<QStringList>("warnings");
+    QStringList diamondCopy;
+    for (int level = 1; level <= diamondDepth; ++level)
+        diamondCopy << diamondFirstPath(level);
+    diamondCopy << diamondFirstPath(diamondDepth) + QStringLiteral("file");
+    QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0" << diamondCopy
+                                      << diamondSkippedLinks("copyDirectory");
+    // What a tree without the second link gives: a link reached before its
+    // directory is copied as a directory, and the directory itself too.
+    QTest::newRow("links around their directory")
+        << linksAroundTheirDirectory << "src"
+        << QStringList{QStringLiteral("a-link/"), QStringLiteral("a-link/file"), QStringLiteral("z/"),
+                       QStringLiteral("z/file")}
+        << QStringList{QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: zz-link")};
+}
+
+void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, walkRoot);
+    QFETCH(QStringList, copied);
+    QFETCH(QStringList, warnings);
+    QTemporaryDir root;
+    create(root.path(), entries);
+    const QString src = root.filePath(walkRoot);
+    const QString dst = root.filePath(QStringLiteral("copy"));
+
+    const ChildWalk walk = walkInChild([&src, &dst] {
+        copyDirectory(src, dst);
+        return entriesBelow(dst);
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    QCOMPARE(walk.lines, copied);
+    QCOMPARE(relativeWarnings(walk.warnings, src), warnings);
 }
 
 void TestFileUtils::copyDirectory_copiesVisibleTreeKeepingExistingFiles_data()

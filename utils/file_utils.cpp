@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 
 QFileInfoList visibleEntries(const QString &dirPath)
 {
@@ -35,18 +41,71 @@ bool isSameOrBelow(const QString &path, const QString &dir)
     return path == dir || path.startsWith(dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'));
 }
 
-// Links to directories are followed, but never into a directory the walk is
-// already inside: a link back to an ancestor would recurse without end.
-bool linksBack(const QFileInfo &dir, const QStringList &enclosing, const char *function)
+// A directory as the kernel knows it, whatever path leads to it: its device
+// and inode. A path that cannot be examined (it vanished since it was listed)
+// reads as device 0 and inode 0, which names no directory; its listing will
+// be empty.
+using DirectoryIdentity = QPair<quint64, quint64>;
+
+DirectoryIdentity identityOf(const QString &path)
 {
-    if (!enclosing.contains(dir.canonicalFilePath()))
-        return false;
-    qWarning() << "[" << function << "]" << "skips a link back to an enclosing directory:"
-               << dir.absoluteFilePath();
-    return true;
+    struct stat status = {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return {status.st_dev, status.st_ino};
 }
 
-void copyTree(const QString &srcDir, QString dstDir, QStringList enclosing)
+// The kernel's own trees describe the running system rather than hold files,
+// and their links lead anywhere: "/proc/self/root" to "/", the device links of
+// sysfs across all of "/sys". A path that cannot be examined reads as no such
+// tree.
+bool isKernelPseudoTree(const QString &path)
+{
+    struct statfs fileSystem = {};
+    ::statfs(QFile::encodeName(path).constData(), &fileSystem);
+    return fileSystem.f_type == PROC_SUPER_MAGIC || fileSystem.f_type == SYSFS_MAGIC;
+}
+
+// The directories one walk has entered. A subdirectory that is no link is
+// always entered, so a tree without links is walked as it stands. A link to a
+// directory is followed only into a directory not entered before in this
+// walk: a link back to an enclosing directory would recurse without end, and
+// links that lead to one directory along several paths would double the walk
+// at every level. Nor does a link lead the walk into the kernel's own trees.
+class WalkedDirectories
+{
+public:
+    WalkedDirectories(const QString &root, const char *function)
+        : m_entered{identityOf(root)}
+        , m_function(function)
+    {
+    }
+
+    // Whether to walk the directory listed as `dir`; records it when so.
+    bool enter(const QFileInfo &dir)
+    {
+        const DirectoryIdentity identity = identityOf(dir.absoluteFilePath());
+        if (dir.isSymLink()) {
+            if (m_entered.contains(identity))
+                return skip("skips a link to a directory already walked:", dir);
+            if (isKernelPseudoTree(dir.absoluteFilePath()))
+                return skip("skips a link into a kernel pseudo file system:", dir);
+        }
+        m_entered.insert(identity);
+        return true;
+    }
+
+private:
+    bool skip(const char *reason, const QFileInfo &dir) const
+    {
+        qWarning() << "[" << m_function << "]" << reason << dir.absoluteFilePath();
+        return false;
+    }
+
+    QSet<DirectoryIdentity> m_entered;
+    const char *m_function;
+};
+
+void copyTree(const QString &srcDir, QString dstDir, WalkedDirectories &walked)
 {
     const QString source = QDir(srcDir).canonicalPath();
     // Copying a tree into itself would find the copy in the listing and go on
@@ -62,28 +121,26 @@ void copyTree(const QString &srcDir, QString dstDir, QStringList enclosing)
     }
     if (!dstDir.endsWith(QLatin1Char('/')) && !dstDir.endsWith(QLatin1Char('\\')))
         dstDir += QLatin1Char('/');
-    enclosing.append(source);
     const QFileInfoList entries = visibleEntries(srcDir);
     for (const QFileInfo &entry : entries) {
         const QString target = dstDir + entry.fileName();
         if (entry.isFile()) {
             if (!QFile::exists(target))
                 QFile::copy(entry.absoluteFilePath(), target);
-        } else if (entry.isDir() && !linksBack(entry, enclosing, "copyDirectory")) {
-            copyTree(entry.absoluteFilePath(), target, enclosing);
+        } else if (entry.isDir() && walked.enter(entry)) {
+            copyTree(entry.absoluteFilePath(), target, walked);
         }
     }
 }
 
-void collectTree(const QString &dirPath, QStringList &files, QStringList enclosing)
+void collectTree(const QString &dirPath, QStringList &files, WalkedDirectories &walked)
 {
-    enclosing.append(QDir(dirPath).canonicalPath());
     const QFileInfoList entries = visibleEntries(dirPath);
     for (const QFileInfo &entry : entries) {
         if (entry.isFile())
             files.append(entry.absoluteFilePath());
-        else if (entry.isDir() && !linksBack(entry, enclosing, "collectFiles"))
-            collectTree(entry.absoluteFilePath(), files, enclosing);
+        else if (entry.isDir() && walked.enter(entry))
+            collectTree(entry.absoluteFilePath(), files, walked);
     }
 }
 
@@ -98,12 +155,14 @@ void copyDirectory(const QString &srcDir, const QString &dstDir)
 {
     // An empty destination names the current directory, as it does for QDir;
     // with the separator appended it would name "/" instead.
-    copyTree(srcDir, dstDir.isEmpty() ? QStringLiteral(".") : dstDir, {});
+    WalkedDirectories walked(srcDir, "copyDirectory");
+    copyTree(srcDir, dstDir.isEmpty() ? QStringLiteral(".") : dstDir, walked);
 }
 
 void collectFiles(const QString &dirPath, QStringList &files)
 {
-    collectTree(dirPath, files, {});
+    WalkedDirectories walked(dirPath, "collectFiles");
+    collectTree(dirPath, files, walked);
 }
 
 bool delFilesInDir(const QString &dirPath)

@@ -57,13 +57,18 @@ bool PrivateMounts::bindFixture(const QString &fixture, const QString &target)
     return bind(fixturePath(fixture), target);
 }
 
+bool PrivateMounts::mountTmpfs(const QString &target)
+{
+    return mount(QStringLiteral("tmpfs"), target, "tmpfs", 0, QByteArray());
+}
+
 bool PrivateMounts::makeWritable(const QString &directory)
 {
     // The writable layer lives on a file system of its own, as an overlay
     // needs, and not on the temporary directory's: that may be an overlay.
     m_layers.push_back(std::make_unique<QTemporaryDir>());
     const QDir layer(m_layers.back()->path());
-    if (!mount(QStringLiteral("tmpfs"), layer.path(), "tmpfs", 0, QByteArray()))
+    if (!mountTmpfs(layer.path()))
         return false;
     if (!layer.mkdir(QStringLiteral("upper")) || !layer.mkdir(QStringLiteral("work"))) {
         m_error = QStringLiteral("cannot make the layers below %1").arg(layer.path());

@@ -28,6 +28,8 @@ public:
     bool bind(const QString &source, const QString &target);
     // The fixture file (relative to tests/fixtures) shows at `target`.
     bool bindFixture(const QString &fixture, const QString &target);
+    // An empty file system in memory shows at `target`, which must exist.
+    bool mountTmpfs(const QString &target);
     // The directory becomes writable for this process alone: what is written,
     // changed or removed below it lasts as long as the object.
     bool makeWritable(const QString &directory);
