@@ -25,5 +25,7 @@ Disk &Disk::operator=(const Disk &other)
 
 QString Disk::availablecapability() const
 {
-    return QString::number(m_capability.toDouble() - m_usecapability.toDouble(), 'f', 1);
+    // A used figure above the size (a size lsblk could not give, a df that
+    // counts more than the device holds) leaves nothing free, not less.
+    return QString::number(qMax(0.0, m_capability.toDouble() - m_usecapability.toDouble()), 'f', 1);
 }

@@ -27,7 +27,8 @@ public:
     QString capability() const { return m_capability; }
     QString usecapability() const { return m_usecapability; }
     QString ratio() const { return m_ratio; }
-    // Total minus used, worked out from the texts as stored (already rounded).
+    // Total minus used, worked out from the texts as stored (already rounded);
+    // never below 0.
     QString availablecapability() const;
 
     void setPartition(const QString &partition) { m_partition = partition; }

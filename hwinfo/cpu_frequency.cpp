@@ -85,8 +85,9 @@ std::uint64_t lscpu_hz(std::uint64_t floor)
         if (last != parts.crend())
             hz = std::max(hz, hz_of_mhz(last->toDouble()));
     }
+    // The note is the probe's own text, not the tool's: unquoted.
     if (mhz_lines > logged_mhz_lines)
-        qInfo() << "colons : " << leftOutNote(mhz_lines - logged_mhz_lines, "lines");
+        qInfo().noquote() << "colons : " << leftOutNote(mhz_lines - logged_mhz_lines, "lines");
     return hz;
 }
 

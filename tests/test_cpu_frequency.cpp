@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 class TestCpuFrequency : public QObject
 {
     Q_OBJECT
@@ -12,7 +14,28 @@ private slots:
     void cpuFrequency_takesLargestSource_data();
     void cpuFrequency_takesLargestSource();
     void cpuFrequency_toolsPrintingWithoutEnd();
+    void cpuFrequency_logsAtMostSixtyFourMhzLines_data();
+    void cpuFrequency_logsAtMostSixtyFourMhzLines();
+    void cpuFrequency_logsOneLongMhzLineCut();
 };
+
+namespace {
+
+// The probe over no kernel figure, with the firmware's processor table.
+quint64 frequencyWithoutKernelFigure(FakeTools &tools)
+{
+    tools.passThrough(QStringLiteral("sudo"));
+    tools.printFixture(QStringLiteral("dmidecode"),
+                       QStringLiteral("dmidecode/processor-x86-thin-client.txt"));
+    return cpu_frequency_at(QFile::encodeName(fixturePath("cpuinfo/missing.txt")).toStdString());
+}
+
+QStringList colonsLines(const LogCapture &log)
+{
+    return log.lines(QtInfoMsg).filter(QRegularExpression(QStringLiteral("^colons : ")));
+}
+
+} // namespace
 
 void TestCpuFrequency::cpuFrequency_takesLargestSource_data()
 {
@@ -89,6 +112,59 @@ void TestCpuFrequency::cpuFrequency_toolsPrintingWithoutEnd()
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(
                               "^processor info :  \\(.*\\[\\d+ bytes left out\\]\"\\)$"))).size(),
              2);
+}
+
+// Each "MHz" line of lscpu is logged in parts, but no more than 64 of one
+// output; a note counts the others. The figure comes from every line.
+void TestCpuFrequency::cpuFrequency_logsAtMostSixtyFourMhzLines_data()
+{
+    QTest::addColumn<int>("mhzLines");
+    QTest::addColumn<QString>("note"); // the last line, or "" for none
+    QTest::newRow("a real count") << 3 << "";
+    QTest::newRow("one line below the cap") << 63 << "";
+    QTest::newRow("exactly the cap") << 64 << "";
+    QTest::newRow("one line over") << 65 << "colons :  [1 lines left out]";
+    QTest::newRow("a thousand") << 1000 << "colons :  [936 lines left out]";
+}
+
+void TestCpuFrequency::cpuFrequency_logsAtMostSixtyFourMhzLines()
+{
+    QFETCH(int, mhzLines);
+    QFETCH(QString, note);
+    FakeTools tools;
+    // Line i reads "CPU<i> MHz: <1000 + i>.000", between lines without "MHz".
+    tools.script(QStringLiteral("lscpu"),
+                 "exec awk 'BEGIN { for (i = 0; i < " + QByteArray::number(mhzLines)
+                     + "; i++) printf \"Model name: x\\nCPU%d MHz: %d.000\\n\", i, 1000 + i }'");
+    LogCapture log;
+
+    // The firmware's Max Speed is 3800 MHz.
+    QCOMPARE(frequencyWithoutKernelFigure(tools),
+             quint64(std::max(3800, 1000 + mhzLines - 1)) * 1000000);
+    QStringList expected;
+    for (int i = 0; i < std::min(mhzLines, 64); ++i)
+        expected << QStringLiteral("colons :  (\"CPU%1\", \"MHz:\", \"%2.000\")").arg(i).arg(1000 + i);
+    if (!note.isEmpty())
+        expected << note;
+    QCOMPARE(colonsLines(log), expected);
+}
+
+// One "MHz" line of 200017 bytes in its parts (CPU, MHz:, 100000 times x,
+// 1000.000, with the line feeds they stand for): the first 8192 bytes are
+// logged, and the figure is still read from its end.
+void TestCpuFrequency::cpuFrequency_logsOneLongMhzLineCut()
+{
+    FakeTools tools;
+    tools.script(QStringLiteral("lscpu"),
+                 "exec awk 'BEGIN { printf \"CPU MHz:\"; for (i = 0; i < 100000; i++) printf \" x\";"
+                 " print \" 5000.000\" }'");
+    LogCapture log;
+
+    QCOMPARE(frequencyWithoutKernelFigure(tools), quint64(5000000000));
+    // "CPU\nMHz:\n" and 4092 parts "x" with their line feeds but the last.
+    const QString kept = QStringLiteral("\"x\", ").repeated(4091);
+    QCOMPARE(colonsLines(log), QStringList{QStringLiteral("colons :  (\"CPU\", \"MHz:\", ") + kept
+                                           + QStringLiteral("\"x [191825 bytes left out]\")")});
 }
 
 QTEST_GUILESS_MAIN(TestCpuFrequency)

@@ -2,6 +2,7 @@
 #include "fake_tools.h"
 #include "hexmir.h"
 #include "hexmir_p.h"
+#include "log_capture.h"
 #include "os_info.h"
 #include "partition_probe.h"
 #include "private_mounts.h"
@@ -101,8 +102,11 @@ void TestHexmir::diskRows_data()
                              << "465.8" << "12.3" << "0.2" << "453.5";
     QTest::newRow("free size from the rounded texts") << "10.06" << "5.04" << "0.5"
                                                       << "10.1" << "5.0" << "0.5" << "5.1";
+    // Nothing is free of a partition whose used space is above its size.
     QTest::newRow("used above total") << "1" << "1.5" << "1.5"
-                                      << "1.0" << "1.5" << "1.5" << "-0.5";
+                                      << "1.0" << "1.5" << "1.5" << "0.0";
+    QTest::newRow("size 0, used above it") << "0" << "11.7738" << "0.23"
+                                           << "0.0" << "11.8" << "0.2" << "0.0";
     QTest::newRow("texts that are no numbers") << "" << "n/a" << ""
                                                << "0.0" << "0.0" << "0.0" << "0.0";
 }
@@ -161,16 +165,24 @@ void TestHexmir::osText_data()
     QTest::addColumn<QByteArray>("productFile");
     QTest::addColumn<QString>("osRelease"); // a fixture put at /etc/os-release, or none
     QTest::addColumn<QString>("expected");
+    // The product name as the log line shows it, on the terminal's own system.
+    QTest::addColumn<QString>("logged");
     const QByteArray zarvikTesk("[commoninfo]\nproductname=Zarvik_Tesk\n");
-    QTest::newRow("product in its own case") << true << zarvikTesk << "" << "Zarvik_Brune";
+    QTest::newRow("product in its own case") << true << zarvikTesk << "" << "Zarvik_Brune"
+                                             << "Zarvik_Tesk";
     QTest::newRow("product in lower case") << true
-        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << "" << "Zarvik_Brune";
+        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << "" << "Zarvik_Brune"
+        << "zarvik_tesk";
     QTest::newRow("other product") << true
-        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << "" << "Mirtane";
-    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << "" << "Mirtane";
-    QTest::newRow("no product file") << true << QByteArray() << "" << "Mirtane";
+        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << "" << "Mirtane" << "Corvelle";
+    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << "" << "Mirtane"
+                                     << "";
+    QTest::newRow("no product file") << true << QByteArray() << "" << "Mirtane" << "";
     QTest::newRow("other system: its release file, not the product file") << false << zarvikTesk
-        << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0";
+        << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0" << "";
+    QTest::newRow("product name beyond what is logged") << true
+        << "[commoninfo]\nproductname=" + QByteArray(20000, 'z') + "\n" << "" << "Mirtane"
+        << QString(8192, QLatin1Char('z')) + " [11808 bytes left out]";
 }
 
 void TestHexmir::osText()
@@ -178,6 +190,7 @@ void TestHexmir::osText()
     QFETCH(bool, mirtane);
     QFETCH(QByteArray, productFile);
     QFETCH(QString, osRelease);
+    QFETCH(QString, logged);
     PrivateMounts mounts;
     if (!osRelease.isEmpty()) {
         if (!PrivateMounts::available())
@@ -192,7 +205,11 @@ void TestHexmir::osText()
         writeFile(versionPath, QByteArray());
     if (!productFile.isEmpty())
         writeFile(productPath, productFile);
+    LogCapture log;
     QTEST(::osText(versionPath, productPath), "expected");
+    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("product name is")),
+             mirtane ? QStringList{QStringLiteral("product name is  \"%1\"").arg(logged)}
+                     : QStringList());
 }
 
 namespace {

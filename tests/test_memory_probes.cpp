@@ -46,6 +46,7 @@ class TestMemoryProbes : public QObject
 private slots:
     void measureMemoryTotal_choosesPathAndFallsBack_data();
     void measureMemoryTotal_choosesPathAndFallsBack();
+    void measureMemoryTotal_logsEachModuleTextWithinTheBound();
     void modulesTotalGb_sumsEachModuleInItsUnit_data();
     void modulesTotalGb_sumsEachModuleInItsUnit();
     void getMemoryTotal_measuresOnlyOnce();
@@ -91,6 +92,9 @@ void TestMemoryProbes::measureMemoryTotal_choosesPathAndFallsBack_data()
         << "memTotalValue = \"\" , memTotalUnit = \"\"";
     QTest::newRow("nothing measurable")
         << debian << "" << true << "" << false << 0.0 << "memTotalValue =";
+    QTest::newRow("modules adding up beyond a double: kernel figure")
+        << debian << "dmidecode/memory-absurd-modules.txt" << false << thinClient << false << 7.7
+        << "memTotalValue = \"1e308\\n1e308\" , memTotalUnit = \"GB\\nGB\"";
 }
 
 void TestMemoryProbes::measureMemoryTotal_choosesPathAndFallsBack()
@@ -115,6 +119,25 @@ void TestMemoryProbes::measureMemoryTotal_choosesPathAndFallsBack()
                  qPrintable(log.lines().join(QLatin1Char('\n'))));
 }
 
+// A firmware table of 5000 modules of 1 GB: sizes "1\n1\n...1" of 9999 bytes,
+// units "GB\nGB\n...GB" of 14999 bytes. Each text is logged up to 8192 bytes.
+void TestMemoryProbes::measureMemoryTotal_logsEachModuleTextWithinTheBound()
+{
+    FakeTools tools;
+    fakeMachine(tools, QStringLiteral("lsb_release/debian-12.txt"), QString(), false,
+                QStringLiteral("meminfo/x86-thin-client.txt"));
+    tools.script(QStringLiteral("dmidecode"),
+                 "exec awk 'BEGIN { for (i = 0; i < 5000; i++) print \"\\tSize: 1 GB\" }'");
+    LogCapture log;
+
+    QCOMPARE(measureMemoryTotal(false), 5000.0);
+    const QString expected = QStringLiteral("[ getMemoryTotal ] memTotalValue = \"")
+        + QStringLiteral("1\\n").repeated(4096) + QStringLiteral(" [1807 bytes left out]\" ,"
+                                                               " memTotalUnit = \"")
+        + QStringLiteral("GB\\n").repeated(2730) + QStringLiteral("GB [6807 bytes left out]\"");
+    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("memTotalValue")), QStringList{expected});
+}
+
 void TestMemoryProbes::modulesTotalGb_sumsEachModuleInItsUnit_data()
 {
     QTest::addColumn<QString>("sizes");
@@ -129,6 +152,14 @@ void TestMemoryProbes::modulesTotalGb_sumsEachModuleInItsUnit_data()
     QTest::newRow("one decimal") << "1000" << "MB" << 1.0;
     QTest::newRow("sum rounded once") << "1100\n1100" << "MB\nMB" << 2.1;
     QTest::newRow("no number") << "Unknown" << "" << 0.0;
+    QTest::newRow("no number, beside a module") << "Unknown\n8" << "\nGB" << 8.0;
+    // Qt reads these as numbers, but none is the size of a module.
+    QTest::newRow("not a number") << "nan\n8" << "GB\nGB" << 8.0;
+    QTest::newRow("infinite") << "inf\n8" << "GB\nGB" << 8.0;
+    QTest::newRow("beyond a double") << "1e400\n8" << "GB\nGB" << 8.0;
+    QTest::newRow("negative in GB") << "-8\n16" << "GB\nGB" << 16.0;
+    QTest::newRow("negative in MB") << "-8192\n16384" << "MB\nMB" << 16.0;
+    QTest::newRow("sum beyond a double") << "1e308\n1e308" << "GB\nGB" << 0.0;
     QTest::newRow("nothing") << "" << "" << 0.0;
 }
 

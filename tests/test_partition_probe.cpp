@@ -32,6 +32,17 @@ void TestPartitionProbe::getPartitionInfo_joinsLsblkAndDf_data()
     QTest::newRow("ARM terminal")
         << "lsblk/arm-rpi4.txt" << "df/arm-rpi4.txt"
         << QStringList{"/dev/mmcblk0p1 0.25 0.0485115 0.2"};
+    // Qt reads "nan", "inf", "1e400" and "-5" as numbers; none is a used share.
+    QTest::newRow("use figures that are no share")
+        << "lsblk/x86-thin-client.txt" << "df/damaged-use-figures.txt"
+        << QStringList{"/dev/sda1 465.762 11.7738 0", "/dev/sda2 1 0.00511551 0",
+                       "/dev/sda3 464.75 19.5801 0", "/dev/sda3 464.75 19.5801 0"};
+    // The size stays as lsblk gives it; the disk row makes no less than
+    // nothing free of it.
+    QTest::newRow("partition of size 0, used space above it")
+        << "lsblk/x86-partition-size-zero.txt" << "df/x86-thin-client.txt"
+        << QStringList{"/dev/sda1 0 11.7738 0.23", "/dev/sda2 1 0.00511551 0.01",
+                       "/dev/sda3 464.75 19.5801 0.05", "/dev/sda3 464.75 19.5801 0.05"};
     QTest::newRow("lsblk prints nothing") << "" << "df/x86-thin-client.txt" << QStringList();
     QTest::newRow("df prints nothing") << "lsblk/x86-thin-client.txt" << "" << QStringList();
 }

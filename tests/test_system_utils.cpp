@@ -64,6 +64,7 @@ private slots:
     void getProcessRssList_takesHostileNamesLiterally();
     void osTests_followLsbReleaseWhoamiAndVersionFile_data();
     void osTests_followLsbReleaseWhoamiAndVersionFile();
+    void isMirtane_logsIssueAndUserWithinTheBound();
     void getArch_returnsArchOutput_data();
     void getArch_returnsArchOutput();
     void getClientProductName_keepsKnownClientsOnly_data();
@@ -209,6 +210,28 @@ void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile()
     QCOMPARE(getOsNameFor(versionPath), osName);
 }
 
+// The system's name and the user are the tools' to print: each is logged up to
+// 8192 bytes, and the verdict still reads the whole of them.
+void TestSystemUtils::isMirtane_logsIssueAndUserWithinTheBound()
+{
+    FakeTools tools;
+    // 23 bytes of the distributor line and 20000 times x; 30000 times y, then
+    // the user's name.
+    tools.script(QStringLiteral("lsb_release"),
+                 "exec awk 'BEGIN { print \"Distributor ID:\\tUbuntu\"; for (i = 0; i < 20000; i++)"
+                 " printf \"x\" }'");
+    tools.script(QStringLiteral("whoami"),
+                 "exec awk 'BEGIN { for (i = 0; i < 30000; i++) printf \"y\"; print \"mirtane\" }'");
+    QTemporaryDir dir;
+    LogCapture log;
+
+    QVERIFY(isMirtaneFor(dir.filePath(QStringLiteral("mirtane-version"))));
+    const QString expected = QStringLiteral("isMirtane osIssue =  \"Distributor ID:\\tUbuntu\\n")
+        + QString(8169, QLatin1Char('x')) + QStringLiteral(" [11831 bytes left out]\" , whoami =  \"")
+        + QString(8192, QLatin1Char('y')) + QStringLiteral(" [21815 bytes left out]\"");
+    QCOMPARE(log.lines(QtInfoMsg).filter(QStringLiteral("osIssue")), QStringList{expected});
+}
+
 void TestSystemUtils::getArch_returnsArchOutput_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -231,26 +254,33 @@ void TestSystemUtils::getClientProductName_keepsKnownClientsOnly_data()
 {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("productName");
+    QTest::addColumn<QString>("logged"); // the name as the log line shows it
     QTest::newRow("corvelle, lower case") << QByteArray("[commoninfo]\nproductname=corvelle\n")
-                                          << "corvelle";
+                                          << "corvelle" << "corvelle";
     QTest::newRow("Corvelle") << QByteArray("[commoninfo]\nproductname=Corvelle\nversion=6.2\n")
-                              << "Corvelle";
+                              << "Corvelle" << "Corvelle";
     QTest::newRow("zarvik tesk, any case") << QByteArray("[commoninfo]\nproductname=ZARVIK_tesk\n")
-                                           << "ZARVIK_tesk";
-    QTest::newRow("other product") << QByteArray("[commoninfo]\nproductname=Pelloran\n") << "Haldor";
-    QTest::newRow("empty name") << QByteArray("[commoninfo]\nproductname=\n") << "Haldor";
-    QTest::newRow("other group") << QByteArray("[general]\nproductname=Corvelle\n") << "Haldor";
-    QTest::newRow("no file") << QByteArray() << "Haldor";
+                                           << "ZARVIK_tesk" << "ZARVIK_tesk";
+    QTest::newRow("other product") << QByteArray("[commoninfo]\nproductname=Pelloran\n") << "Haldor"
+                                   << "Pelloran";
+    QTest::newRow("empty name") << QByteArray("[commoninfo]\nproductname=\n") << "Haldor" << "";
+    QTest::newRow("other group") << QByteArray("[general]\nproductname=Corvelle\n") << "Haldor" << "";
+    QTest::newRow("no file") << QByteArray() << "Haldor" << "";
+    QTest::newRow("name beyond what is logged")
+        << "[commoninfo]\nproductname=" + QByteArray(20000, 'z') + "\n" << "Haldor"
+        << QString(8192, QLatin1Char('z')) + " [11808 bytes left out]";
 }
 
 void TestSystemUtils::getClientProductName_keepsKnownClientsOnly()
 {
     QFETCH(QByteArray, config);
     QFETCH(QString, productName);
+    QFETCH(QString, logged);
     QTemporaryDir dir;
     LogCapture log;
     QCOMPARE(getClientProductNameFor(fileHolding(dir, QStringLiteral("config.ini"), config)), productName);
-    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ getClientProductName ] product name is  \"")));
+    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("product name is")),
+             QStringList{QStringLiteral("[ getClientProductName ] product name is  \"%1\"").arg(logged)});
 }
 
 void TestSystemUtils::getClientProductName_readsAgentConfigBesideApplication()

@@ -27,6 +27,7 @@ private slots:
     void initTestCase();
     void init();
     void window_showsWhatTheToolsReport();
+    void window_showsSaneFiguresOfAbsurdTools();
     void window_showsWhatTheKernelAndReleaseFilesSay();
     void network_keepsItsVerdictInPlaceWhateverTheAddress_data();
     void network_keepsItsVerdictInPlaceWhateverTheAddress();
@@ -75,15 +76,20 @@ void TestWindowReal::initTestCase()
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qunsetenv("XDG_CONFIG_HOME");
 
-    // An x86 terminal on which no one may use sudo, so that neither the
-    // memory modules nor the processor's firmware speed can be read: the
-    // kernel's figures stand. The memory probe reads its figures through `cat`.
+    // An x86 terminal whose firmware lists two memory modules of 1e308 GB
+    // each and no processor, so that neither the memory modules nor the
+    // processor's firmware speed give a figure: the kernel's figures stand.
+    // The memory probe reads its figures through `cat`.
     m_tools = std::make_unique<FakeTools>();
     m_tools->printFixture(QStringLiteral("lsb_release"), QStringLiteral("lsb_release/debian-12.txt"));
     m_tools->printFixture(QStringLiteral("cat"), QStringLiteral("meminfo/x86-thin-client.txt"));
     m_tools->printFixture(QStringLiteral("lsblk"), QStringLiteral("lsblk/x86-thin-client.txt"));
     m_tools->printFixture(QStringLiteral("df"), QStringLiteral("df/x86-thin-client.txt"));
-    m_tools->failing(QStringLiteral("sudo"));
+    m_tools->passThrough(QStringLiteral("sudo"));
+    m_tools->script(QStringLiteral("dmidecode"),
+                    "[ \"$2\" = memory ] || exit 1\nexec /bin/cat '"
+                        + QFile::encodeName(fixturePath(QStringLiteral("dmidecode/memory-absurd-modules.txt")))
+                        + "'");
 
     registerQmlTypes();
 }
@@ -113,6 +119,28 @@ void TestWindowReal::window_showsWhatTheToolsReport()
     // space, then its size. tmpfs, overlay and the removable stick are not shown.
     QTRY_COMPARE(visibleTexts(rows.at(3)),
                  (QStringList{"磁盘", "/dev/sda1", "454.0 GB / 465.8 GB", "/dev/sda2",
+                              "1.0 GB / 1.0 GB", "/dev/sda3", "445.2 GB / 464.8 GB", "/dev/sda3",
+                              "445.2 GB / 464.8 GB"}));
+    verifyNoQmlWarnings(log);
+}
+
+// Tools giving figures no terminal has still give texts a person can read:
+// the modules' sum beyond a double leaves the kernel's figure, and a partition
+// that lsblk gives as 0 bytes with 11.8 GB used in it has nothing free.
+void TestWindowReal::window_showsSaneFiguresOfAbsurdTools()
+{
+    FakeTools tools;
+    tools.printFixture(QStringLiteral("lsblk"), QStringLiteral("lsblk/x86-partition-size-zero.txt"));
+    LogCapture log;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    QVERIFY2(window, qPrintable(log.lines().join(QLatin1Char('\n'))));
+    const QList<QQuickItem *> rows = itemsWithProperty(window, "imageSource");
+    QCOMPARE(rows.size(), 5);
+
+    QCOMPARE(visibleTexts(rows.at(1)).mid(0, 2), (QStringList{"内存", "本机：7.7 GB"}));
+    QTRY_COMPARE(visibleTexts(rows.at(3)),
+                 (QStringList{"磁盘", "/dev/sda1", "0.0 GB / 0.0 GB", "/dev/sda2",
                               "1.0 GB / 1.0 GB", "/dev/sda3", "445.2 GB / 464.8 GB", "/dev/sda3",
                               "445.2 GB / 464.8 GB"}));
     verifyNoQmlWarnings(log);

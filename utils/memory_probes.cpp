@@ -2,6 +2,7 @@
 #include "memory_probes_p.h"
 
 #include "child_process.h"
+#include "figure_text.h"
 #include "log_text.h"
 #include "process_utils.h"
 #include "system_utils.h"
@@ -63,11 +64,12 @@ double modulesTotalGb(const QString &sizes, const QString &units)
     for (int i = 0; i < sizeLines.size(); ++i) {
         const QString size = sizeLines.at(i).trimmed();
         if (unitLines.value(i).trimmed().compare(QLatin1String("GB"), Qt::CaseInsensitive) == 0)
-            total += size.toDouble();
+            total += sizeFigure(size.toDouble());
         else
-            total += size.toInt() / 1024.0;
+            total += sizeFigure(size.toInt() / 1024.0);
     }
-    return oneDecimal(total);
+    // Sizes each within a double may still add up beyond it.
+    return oneDecimal(sizeFigure(total));
 }
 
 double measureMemoryTotal(bool onArm)

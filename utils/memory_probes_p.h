@@ -10,5 +10,6 @@
 double measureMemoryTotal(bool onArm);
 
 // Sum of the modules in GB, one decimal. `sizes` and `units` hold one line per
-// module; a unit other than GB (in any case) counts as MB.
+// module; a unit other than GB (in any case) counts as MB. A size that is no
+// size counts as 0, and so does a sum too large for a double: no figure.
 double modulesTotalGb(const QString &sizes, const QString &units);

@@ -44,7 +44,7 @@ void appendDfRecords(QIODevice &dfOutput, const QMap<QString, QString> &sizes,
         record->devicePath = columns.at(0);
         record->totalGb = size.value();
         record->usedGb = sixDigits(columns.at(2).toULongLong() / 1048576.0);
-        record->usedRatio = sixDigits(columns.at(4).chopped(1).toDouble() / 100);
+        record->usedRatio = sixDigits(sizeFigure(columns.at(4).chopped(1).toDouble()) / 100);
         records.append(record);
     }
 }
