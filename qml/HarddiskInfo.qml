@@ -50,8 +50,7 @@ Rectangle {
             Text {
                 id: localText
                 height: 13
-                text: OutsideText.oneLine(controlItem.localInfo)
-                textFormat: Text.PlainText
+                text: controlItem.localInfo
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 14
                 color: "#181818"

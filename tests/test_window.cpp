@@ -551,6 +551,14 @@ void TestWindow::rowLines_showAnyTextBesideTheWarning()
     const QString misplaced = misplacedLine(shownLine, usualPlace, warningAsUsual.left());
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     QCOMPARE(shownLine->property("truncated").toBool(), elided);
+    // A line cut short takes all the room there is, up to the warning's
+    // pixel.
+    if (elided) {
+        const qreal end = sceneRect(shownLine).right();
+        QVERIFY2(end > warningAsUsual.left() - 1,
+                 qPrintable(QStringLiteral("ends at %1, the warning begins at %2")
+                                    .arg(end).arg(warningAsUsual.left())));
+    }
 }
 
 void TestWindow::disks_listEveryRow_data()
@@ -581,6 +589,11 @@ void TestWindow::disks_listEveryRow_data()
     QTest::newRow("name of 300 characters")
             << QList<QStringList>{{name300, "465.8", "453.5"}}
             << QStringList{"磁盘", name300, "453.5 GB / 465.8 GB"} << QStringList{name300};
+    const QString figure300 = QStringLiteral("9").repeated(300);
+    QTest::newRow("figure of 300 digits")
+            << QList<QStringList>{{"/dev/sda1", "465.8", figure300}}
+            << QStringList{"磁盘", "/dev/sda1", figure300 + " GB / 465.8 GB"}
+            << QStringList{figure300 + " GB / 465.8 GB"};
     QTest::newRow("figures in markup, with a line break")
             << QList<QStringList>{{"/dev/sda1", "<h1>465.8</h1>", "<b>453.5</b>\n<br>x"}}
             << QStringList{"磁盘", "/dev/sda1", "<b>453.5</b> <br>x GB / <h1>465.8</h1> GB"}
