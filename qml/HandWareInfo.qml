@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.12
 import QtQuick.Dialogs 1.0
 import QtGraphicalEffects 1.12
 import Themes 1.0
+import "outside_text.js" as OutsideText
 
 Rectangle {
     id: controlItem
@@ -17,14 +18,6 @@ Rectangle {
     property string localInfo: ""
     property string recommendInfo: ""
     property alias backgroundColor: imgRect.color
-
-    // The lines show configured and read values, which may be any text: each
-    // is drawn as plain text on one line, control characters (line breaks
-    // among them) as blanks, and cut short with an ellipsis where the row
-    // has no more room, so that the warning beside them keeps its place.
-    function oneLine(text) {
-        return text.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, " ")
-    }
 
     RowLayout {
         anchors.fill: parent
@@ -47,17 +40,22 @@ Rectangle {
             }
         }
 
+        // The lines show configured and read values, which may be any text:
+        // each is drawn as plain text on one line and cut short with an
+        // ellipsis where the row has no more room, so that the warning beside
+        // them keeps its place; nothing of them is drawn outside the row.
         ColumnLayout {
             Layout.leftMargin: 14
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 4
+            clip: true
 
             Text {
                 id: titleText
                 height: 13
                 Layout.fillWidth: true
-                text: controlItem.oneLine(controlItem.titleInfo)
+                text: OutsideText.oneLine(controlItem.titleInfo)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: "Microsoft YaHei"
@@ -70,7 +68,7 @@ Rectangle {
                 id: localText
                 height: 13
                 Layout.fillWidth: true
-                text: controlItem.oneLine(controlItem.localInfo)
+                text: OutsideText.oneLine(controlItem.localInfo)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: "Microsoft YaHei"
@@ -84,7 +82,7 @@ Rectangle {
                 id: recommendText
                 height: 11
                 Layout.fillWidth: true
-                text: controlItem.oneLine(controlItem.recommendInfo)
+                text: OutsideText.oneLine(controlItem.recommendInfo)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: "Microsoft YaHei"

@@ -4,12 +4,16 @@ import QtQuick.Layouts 1.12
 import QtQuick.Dialogs 1.0
 import QtGraphicalEffects 1.12
 import Themes 1.0
+import "outside_text.js" as OutsideText
 
 Rectangle {
     id: controlItem
     width: 660
     height: 75
     color: "transparent"
+    // However many partitions there are, nothing of them is drawn outside
+    // the row.
+    clip: true
 
     property alias imageSource: titleImage.source
     property alias backgroundColor: imgRect.color
@@ -57,6 +61,9 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
+                // The partitions' names and figures come from the system's
+                // tools: each is drawn as plain text on one line and cut
+                // short with an ellipsis when it is wider than the list.
                 ListView {
                     id: diskGridView
                     anchors.fill: parent
@@ -68,7 +75,10 @@ Rectangle {
                         Text {
                             id: letterText
                             height: 11
-                            text: modelData.partition
+                            Layout.maximumWidth: diskGridView.width
+                            text: OutsideText.oneLine(modelData.partition)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             font.family: "Microsoft YaHei"
                             font.pixelSize: 12
                             color: "#8c8c8c"
@@ -78,7 +88,10 @@ Rectangle {
                         Text {
                             id: capacityText
                             height: 11
-                            text: modelData.availablecapability + " GB / " + modelData.capability + " GB"
+                            Layout.maximumWidth: diskGridView.width
+                            text: OutsideText.oneLine(modelData.availablecapability + " GB / " + modelData.capability + " GB")
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             font.family: "Microsoft YaHei"
                             font.pixelSize: 12
                             color: "#8c8c8c"

@@ -109,6 +109,10 @@ enum Row { CpuRow, MemoryRow, NetworkRow, DiskRow, SystemRow, RowCount };
 
 const QString warningImage = QStringLiteral("qrc:/image/warning.png");
 
+// The bidirectional marks, embeddings, overrides and isolates.
+const char16_t bidirectionalControls[] = {0x061c, 0x200e, 0x200f, 0x202a, 0x202b, 0x202c,
+                                          0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069};
+
 struct LoadedWindow
 {
     explicit LoadedWindow(bool english)
@@ -169,6 +173,8 @@ private slots:
     void network_followsAvailability();
     void system_showsAnyNameOnOneLine_data();
     void system_showsAnyNameOnOneLine();
+    void rowLines_showAnyTextBesideTheWarning_data();
+    void rowLines_showAnyTextBesideTheWarning();
     void disks_listEveryRow_data();
     void disks_listEveryRow();
     void timer_refreshesEveryTwoSeconds();
@@ -385,6 +391,13 @@ void TestWindow::network_followsAvailability_data()
                            "malfunction"};
     QTest::newRow("no server configured")
             << false << false << "" << "" << QStringList{"网络", "客户端当前配置地址： : ", "故障"};
+    // An address ending in a bidirectional control, which would draw the
+    // port after it in reverse: the control shows as a blank.
+    for (const char16_t control : bidirectionalControls) {
+        QTest::addRow("address ending in U+%04X", unsigned(control))
+                << false << false << QStringLiteral("10.0.0.5") + QChar(control) << "8443"
+                << QStringList{"网络", "客户端当前配置地址：10.0.0.5  : 8443", "故障"};
+    }
 }
 
 void TestWindow::network_followsAvailability()
@@ -430,6 +443,11 @@ void TestWindow::system_showsAnyNameOnOneLine_data()
     QTest::newRow("rich-text markup")
             << english << QStringLiteral("<h1>Example</h1> OS") << QStringLiteral("<h1>Example</h1> OS")
             << false;
+    QString bidirectional = QStringLiteral("Example OS");
+    for (const char16_t control : bidirectionalControls)
+        bidirectional += QChar(control) + QStringLiteral("1");
+    QTest::newRow("bidirectional controls")
+            << english << bidirectional << QStringLiteral("Example OS 1 1 1 1 1 1 1 1 1 1 1 1") << false;
 }
 
 // The release names itself; whatever it says stays on the row's one line.
@@ -458,30 +476,153 @@ void TestWindow::system_showsAnyNameOnOneLine()
     QCOMPARE(line->property("truncated").toBool(), elided);
 }
 
+void TestWindow::rowLines_showAnyTextBesideTheWarning_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QByteArray>("line");
+    // A short text in the same script stands first, where the long one must
+    // stand after it: lines of Chinese text are a pixel taller.
+    QTest::addColumn<QString>("shortText");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("elided");
+
+    const QString english300 = QStringLiteral("Example Terminal OS ").repeated(15);
+    const QString chinese = QStringLiteral("示例终端操作系统").repeated(8);
+    QString bidirectional = QStringLiteral("x");
+    for (const char16_t control : bidirectionalControls)
+        bidirectional += QChar(control) + QStringLiteral("1");
+    struct Text
+    {
+        const char *name;
+        QString shortText;
+        QString text;
+        QString shown;
+        bool elided;
+    };
+    const Text texts[] = {
+        {"300 characters", QStringLiteral("Example"), english300, english300, true},
+        {"unbroken Chinese text", QStringLiteral("示例"), chinese, chinese, true},
+        {"control characters", QStringLiteral("x"), QStringLiteral("a\tb\n\u0000c\u001b\u007fd\u0085\u009fe\u2028\u2029f"),
+         QStringLiteral("a b  c  d  e  f"), false},
+        {"bidirectional controls", QStringLiteral("x"), bidirectional, QStringLiteral("x 1 1 1 1 1 1 1 1 1 1 1 1"), false},
+        {"rich-text markup", QStringLiteral("x"), QStringLiteral("<h1>x</h1><br>y"), QStringLiteral("<h1>x</h1><br>y"), false},
+    };
+    for (const bool english : {false, true}) {
+        for (const char *line : {"titleInfo", "localInfo", "recommendInfo"}) {
+            for (const Text &text : texts) {
+                QTest::addRow("%s, %s, %s", line, text.name, english ? "English" : "Chinese")
+                        << english << QByteArray(line) << text.shortText << text.text << text.shown << text.elided;
+            }
+        }
+    }
+}
+
+// Each line of a finding row, whatever it is given, stays on its one line
+// beside the row's warning, which keeps its place: here the CPU row, whose
+// warning is the widest.
+void TestWindow::rowLines_showAnyTextBesideTheWarning()
+{
+    QFETCH(bool, english);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shortText);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(bool, elided);
+    LoadedWindow loaded(english);
+    QVERIFY(loaded.isComplete());
+    QQuickItem *row = loaded.rows.at(CpuRow);
+    const QString warning = english ? QStringLiteral("Low CPU frequency") : QStringLiteral("CPU主频低");
+    QVERIFY(loaded.facade->setProperty("cpuFrequency", QStringLiteral("2.2")));
+    QVERIFY(row->setProperty(line.constData(), shortText));
+    QVERIFY(drawFrame(loaded.window));
+    const QQuickItem *usual = visibleTextItem(row, shortText);
+    QVERIFY2(usual, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
+    const QRectF usualPlace = sceneRect(usual);
+    const QRectF warningAsUsual = warningPlace(row, warning);
+    QVERIFY(!warningAsUsual.isEmpty());
+
+    QVERIFY(row->setProperty(line.constData(), text));
+    QVERIFY(drawFrame(loaded.window));
+
+    QCOMPARE(warningPlace(row, warning), warningAsUsual);
+    const QQuickItem *shownLine = visibleTextItem(row, shown);
+    QVERIFY2(shownLine, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
+    const QString misplaced = misplacedLine(shownLine, usualPlace, warningAsUsual.left());
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    QCOMPARE(shownLine->property("truncated").toBool(), elided);
+    // A line cut short takes all the room there is, up to the warning's
+    // pixel.
+    if (elided) {
+        const qreal end = sceneRect(shownLine).right();
+        QVERIFY2(end > warningAsUsual.left() - 1,
+                 qPrintable(QStringLiteral("ends at %1, the warning begins at %2")
+                                    .arg(end).arg(warningAsUsual.left())));
+    }
+}
+
 void TestWindow::disks_listEveryRow_data()
 {
     QTest::addColumn<QList<QStringList>>("disks");
     QTest::addColumn<QStringList>("texts");
+    // The texts cut short with an ellipsis.
+    QTest::addColumn<QStringList>("elided");
 
-    QTest::newRow("none") << QList<QStringList>() << QStringList{"磁盘"};
+    QTest::newRow("none") << QList<QStringList>() << QStringList{"磁盘"} << QStringList();
     QTest::newRow("one")
             << QList<QStringList>{{"/dev/nvme0n1p2", "233.1", "101.9"}}
-            << QStringList{"磁盘", "/dev/nvme0n1p2", "101.9 GB / 233.1 GB"};
+            << QStringList{"磁盘", "/dev/nvme0n1p2", "101.9 GB / 233.1 GB"} << QStringList();
     QTest::newRow("two, in order")
             << QList<QStringList>{{"/dev/sda1", "465.8", "453.5"}, {"/dev/sdb1", "10.1", "-0.5"}}
             << QStringList{"磁盘", "/dev/sda1", "453.5 GB / 465.8 GB", "/dev/sdb1",
-                           "-0.5 GB / 10.1 GB"};
+                           "-0.5 GB / 10.1 GB"}
+            << QStringList();
+    // Six rows of the usual width: the last two lie past the row's end.
+    QList<QStringList> six;
+    QStringList sixTexts{"磁盘"};
+    for (const char *name : {"/dev/sda1", "/dev/sda2", "/dev/sda3", "/dev/sdb1", "/dev/sdb2", "/dev/sdb3"}) {
+        six.append({QLatin1String(name), "465.8", "453.5"});
+        sixTexts << QLatin1String(name) << QStringLiteral("453.5 GB / 465.8 GB");
+    }
+    QTest::newRow("more than the row has room for") << six << sixTexts << QStringList();
+    const QString name300 = QStringLiteral("/dev/") + QStringLiteral("disk-by-label-").repeated(21).left(295);
+    QTest::newRow("name of 300 characters")
+            << QList<QStringList>{{name300, "465.8", "453.5"}}
+            << QStringList{"磁盘", name300, "453.5 GB / 465.8 GB"} << QStringList{name300};
+    const QString figure300 = QStringLiteral("9").repeated(300);
+    QTest::newRow("figure of 300 digits")
+            << QList<QStringList>{{"/dev/sda1", "465.8", figure300}}
+            << QStringList{"磁盘", "/dev/sda1", figure300 + " GB / 465.8 GB"}
+            << QStringList{figure300 + " GB / 465.8 GB"};
+    QTest::newRow("figures in markup, with a line break")
+            << QList<QStringList>{{"/dev/sda1", "<h1>465.8</h1>", "<b>453.5</b>\n<br>x"}}
+            << QStringList{"磁盘", "/dev/sda1", "<b>453.5</b> <br>x GB / <h1>465.8</h1> GB"}
+            << QStringList();
 }
 
+// Whatever the rows say and however many there are, each text stays on its
+// one line and nothing of them is drawn outside the disk row.
 void TestWindow::disks_listEveryRow()
 {
     QFETCH(QList<QStringList>, disks);
     QFETCH(QStringList, texts);
+    QFETCH(QStringList, elided);
     LoadedWindow loaded(false);
     QVERIFY(loaded.isComplete());
+    QQuickItem *row = loaded.rows.at(DiskRow);
 
     loaded.facade->setDisks(disks);
-    QTRY_COMPARE(visibleTexts(loaded.rows.at(DiskRow)), texts);
+    QTRY_COMPARE(visibleTexts(row), texts);
+    QVERIFY(drawFrame(loaded.window));
+    const QRectF rowPlace = sceneRect(row);
+    const QList<QQuickItem *> lines = visibleItemsOfClass(row, "QQuickText");
+    for (const QQuickItem *line : lines) {
+        const QString text = line->property("text").toString();
+        QCOMPARE(line->property("lineCount").toInt(), 1);
+        const QRectF drawn = drawnRect(line);
+        QVERIFY2(drawn.isEmpty() || rowPlace.contains(drawn), qPrintable(text));
+        QCOMPARE(line->property("truncated").toBool(), elided.contains(text));
+    }
 }
 
 void TestWindow::timer_refreshesEveryTwoSeconds()

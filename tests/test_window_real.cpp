@@ -1,3 +1,4 @@
+#include "blank_png.h"
 #include "fake_tools.h"
 #include "log_capture.h"
 #include "private_mounts.h"
@@ -7,14 +8,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 // The window with the program's own QML types: the real facade runs its
 // probes against recorded tool output and files, and reads a real settings
@@ -31,11 +37,17 @@ private slots:
     void window_showsWhatTheKernelAndReleaseFilesSay();
     void network_keepsItsVerdictInPlaceWhateverTheAddress_data();
     void network_keepsItsVerdictInPlaceWhateverTheAddress();
+    void disks_showAnyNameAsPlainTextOnItsLine_data();
+    void disks_showAnyNameAsPlainTextOnItsLine();
 
 private:
     QString settingsPath() const;
 
     QTemporaryDir m_home;
+    // What a partition name in markup could name as an image: a server that
+    // must never be asked, and a small file that decodes to 576 MB.
+    QTcpServer m_imageServer;
+    QString m_hugeImage;
     // One machine for every window of the process: the memory total is
     // measured once, by the first window.
     std::unique_ptr<FakeTools> m_tools;
@@ -49,18 +61,14 @@ void verifyNoQmlWarnings(const LogCapture &log)
         QVERIFY2(!line.contains(QLatin1String("qrc:/qml/")), qPrintable(line));
 }
 
-// Where the network row's verdict, the warning icon and its text, lies in the
-// window; an empty rectangle when it is not shown.
-QRectF verdictPlace(QQuickItem *row, const QString &verdict)
+// The memory the process holds now.
+qint64 residentBytes()
 {
-    QRectF place;
-    for (QQuickItem *image : visibleItemsOfClass(row, "QQuickImage")) {
-        if (image->property("source").toString() == QLatin1String("qrc:/image/warning.png"))
-            place |= sceneRect(image);
-    }
-    if (const QQuickItem *text = visibleTextItem(row, verdict))
-        place |= sceneRect(text);
-    return place;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() < 2 ? -1 : pages.at(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
 } // namespace
@@ -92,10 +100,19 @@ void TestWindowReal::initTestCase()
                         + "'");
 
     registerQmlTypes();
+
+    QVERIFY(m_imageServer.listen(QHostAddress::LocalHost));
+    m_hugeImage = m_home.filePath(QStringLiteral("huge.png"));
+    QVERIFY(writeBlankPng(m_hugeImage, 12000, 12000));
+    QCOMPARE(QImageReader(m_hugeImage).size(), QSize(12000, 12000));
+    QVERIFY(QFileInfo(m_hugeImage).size() < 4 * 1024 * 1024);
 }
 
 void TestWindowReal::init()
 {
+    // A request that a failed case left does not fail the next one.
+    while (m_imageServer.hasPendingConnections())
+        delete m_imageServer.nextPendingConnection();
     // Port 1 on the loopback answers nobody, so the network row shows its fault.
     writeFile(settingsPath(), "[SERVERINFO]\nCURSERVERIP=127.0.0.1\nSERVERS\\size=1\n"
                               "SERVERS\\1\\SERVERIP=127.0.0.1\nSERVERS\\1\\SERVERPORT=1\n");
@@ -209,6 +226,10 @@ void TestWindowReal::network_keepsItsVerdictInPlaceWhateverTheAddress_data()
          "a\\tb\\x01 c\\x7f d\\x85 e\\x9f f\\x2028 g\\x2029 h\\r\\v\\0\\x1b[31mi",
          QStringLiteral("a b  c  d  e  f  g  h    [31mi"), false},
         {"rich-text markup", "<h1>x</h1>", QStringLiteral("<h1>x</h1>"), false},
+        // The bidirectional marks, embeddings, overrides and isolates.
+        {"bidirectional controls",
+         "10.0.0.5\\x61c\\x200e\\x200f\\x202a\\x202b\\x202c\\x202d\\x202e\\x2066\\x2067\\x2068\\x2069",
+         QStringLiteral("10.0.0.5            "), false},
         {"unbroken Chinese text", chinese.toUtf8(), chinese, true},
     };
     QCOMPARE(name80.size(), 80);
@@ -249,14 +270,14 @@ void TestWindowReal::network_keepsItsVerdictInPlaceWhateverTheAddress()
     QVERIFY2(shortLine, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
     QVERIFY(!shortLine->property("truncated").toBool());
     const QRectF shortLinePlace = sceneRect(shortLine);
-    const QRectF verdictAsUsual = verdictPlace(row, verdict);
+    const QRectF verdictAsUsual = warningPlace(row, verdict);
     QVERIFY(!verdictAsUsual.isEmpty());
 
     writeFile(settingsPath(), "[SERVERINFO]\nCURSERVERIP=" + configured + "\n");
     QVERIFY(QMetaObject::invokeMethod(facade, "update"));
     QVERIFY(drawFrame(window));
 
-    QCOMPARE(verdictPlace(row, verdict), verdictAsUsual);
+    QCOMPARE(warningPlace(row, verdict), verdictAsUsual);
     const QQuickItem *line = visibleTextItem(row, label + shown + QStringLiteral(" : "));
     QVERIFY2(line, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
     const QRectF rowPlace = sceneRect(row);
@@ -272,6 +293,101 @@ void TestWindowReal::network_keepsItsVerdictInPlaceWhateverTheAddress()
     QVERIFY(server);
     QCOMPARE(server->property("ip").toString(),
              settings.value(QStringLiteral("SERVERINFO/CURSERVERIP")).toString());
+    verifyNoQmlWarnings(log);
+}
+
+void TestWindowReal::disks_showAnyNameAsPlainTextOnItsLine_data()
+{
+    // The kernel name of a partition as lsblk and df print it (their columns
+    // are parted by blanks, so a name holds none), and as the row shows it.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("elided");
+    // Whether the name asks the image server for a picture.
+    QTest::addColumn<bool>("namesServer");
+
+    const QByteArray server = "http://127.0.0.1:" + QByteArray::number(m_imageServer.serverPort());
+    const QByteArray image = "file://" + QFile::encodeName(m_hugeImage);
+    const QByteArray name300 = "sda1" + QByteArray("-partition").repeated(30).left(296);
+    QTest::newRow("markup") << QByteArray("sda1<br><br><h1>HEADING</h1>")
+                            << QStringLiteral("sda1<br><br><h1>HEADING</h1>") << false << false;
+    QTest::newRow("image from a server")
+            << "sda1<img\vsrc=\"" + server + "/x.png\">"
+            << QStringLiteral("sda1<img src=\"%1/x.png\">").arg(QLatin1String(server)) << false << true;
+    QTest::newRow("huge local image")
+            << "sda1<img\vsrc=\"" + image + "\">"
+            << QStringLiteral("sda1<img src=\"%1\">").arg(QFile::decodeName(image)) << false << false;
+    QTest::newRow("name of 300 characters") << name300 << QString::fromLatin1(name300) << true << false;
+    // SOH, ESC, DEL, a C1 control, the line separator, VT, FF, CR.
+    QTest::newRow("control characters")
+            << QByteArray("sda1\x01" "a\x1b[31mb\x7f" "c\xc2\x85" "d\xe2\x80\xa8" "e\vf\fg\rh")
+            << QStringLiteral("sda1 a [31mb c d e f g h") << false << false;
+    // The bidirectional marks, embeddings, overrides and isolates, each of
+    // which would draw the rest of the name in another order.
+    QTest::newRow("bidirectional controls")
+            << QStringLiteral("sda1\u061c" "1\u200e" "2\u200f" "3\u202a" "4\u202b" "5\u202c" "6\u202d"
+                              "7\u202e" "8\u2066" "9\u2067" "10\u2068" "11\u2069" "12").toUtf8()
+            << QStringLiteral("sda1 1 2 3 4 5 6 7 8 9 10 11 12") << false << false;
+}
+
+// Partition names come from the tools, so they may be any text without
+// blanks; the row draws each as it stands on the line where a name always
+// stands, and nothing the name says is fetched, decoded or laid out.
+void TestWindowReal::disks_showAnyNameAsPlainTextOnItsLine()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QFETCH(bool, elided);
+    QFETCH(bool, namesServer);
+
+    LogCapture log;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    QVERIFY2(window, qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QQuickItem *row = itemsWithProperty(window, "imageSource").value(3);
+    QObject *facade = objectsOfClass(window, "Hexmir").value(0);
+    QVERIFY(row && facade);
+    QVERIFY(drawFrame(window));
+    const QString capacity = QStringLiteral("454.0 GB / 465.8 GB");
+    const QQuickItem *usualName = visibleTextItem(row, QStringLiteral("/dev/sda1"));
+    const QQuickItem *usualCapacity = visibleTextItem(row, capacity);
+    QVERIFY2(usualName && usualCapacity, qPrintable(visibleTexts(row).join(QLatin1Char('|'))));
+    const QRectF namePlace = sceneRect(usualName);
+    const QRectF capacityPlace = sceneRect(usualCapacity);
+    const qint64 residentBefore = residentBytes();
+    QVERIFY(residentBefore > 0);
+
+    // The fixture's first partition under the new name.
+    FakeTools tools;
+    const QString lsblk = m_home.filePath(QStringLiteral("lsblk.txt"));
+    const QString df = m_home.filePath(QStringLiteral("df.txt"));
+    writeFile(lsblk, name + " 500107862016 / 0\n");
+    writeFile(df, "Filesystem     1K-blocks     Used Available Use% Mounted on\n/dev/" + name
+                          + " 56411084 12345678  41331200  23% /\n");
+    tools.script(QStringLiteral("lsblk"), "exec /bin/cat '" + QFile::encodeName(lsblk) + "'");
+    tools.script(QStringLiteral("df"), "exec /bin/cat '" + QFile::encodeName(df) + "'");
+    QVERIFY(QMetaObject::invokeMethod(facade, "update"));
+    QVERIFY(drawFrame(window));
+
+    // Decoding the image would take 576 MB.
+    const qint64 grown = residentBytes() - residentBefore;
+    QVERIFY2(grown < 256 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+    // A request would be sent as soon as the name is laid out; the wait
+    // leaves a busy machine time to send it.
+    if (namesServer)
+        QVERIFY(!QTest::qWaitFor([this] { return m_imageServer.hasPendingConnections(); }, 5000));
+    QVERIFY(!m_imageServer.hasPendingConnections());
+
+    const QString path = QStringLiteral("/dev/") + shown;
+    QCOMPARE(visibleTexts(row), (QStringList{QStringLiteral("磁盘"), path, capacity}));
+    const QQuickItem *line = visibleTextItem(row, path);
+    QVERIFY(line);
+    const qreal right = sceneRect(row).right();
+    QString misplaced = misplacedLine(line, namePlace, right);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    QCOMPARE(line->property("truncated").toBool(), elided);
+    misplaced = misplacedLine(visibleTextItem(row, capacity), capacityPlace, right);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     verifyNoQmlWarnings(log);
 }
 

@@ -108,6 +108,29 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+QRectF drawnRect(const QQuickItem *item)
+{
+    QRectF drawn = sceneRect(item);
+    for (const QQuickItem *around = item->parentItem(); around; around = around->parentItem()) {
+        if (around->clip())
+            drawn &= sceneRect(around);
+    }
+    return drawn;
+}
+
+QRectF warningPlace(QQuickItem *row, const QString &warning)
+{
+    QRectF place;
+    const QList<QQuickItem *> images = visibleItemsOfClass(row, "QQuickImage");
+    for (QQuickItem *image : images) {
+        if (image->property("source").toString() == QLatin1String("qrc:/image/warning.png"))
+            place |= sceneRect(image);
+    }
+    if (const QQuickItem *text = visibleTextItem(row, warning))
+        place |= sceneRect(text);
+    return place;
+}
+
 bool drawFrame(QQuickWindow *window)
 {
     // Only a hang is bounded: a frame normally comes within milliseconds.

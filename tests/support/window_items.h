@@ -44,6 +44,14 @@ QQuickItem *visibleTextItem(QQuickItem *root, const QString &text);
 // Where `item` lies in its window.
 QRectF sceneRect(const QQuickItem *item);
 
+// What of `item` can be drawn: where it lies in its window, cut by every
+// item around it that clips its children; empty when nothing of it can.
+QRectF drawnRect(const QQuickItem *item);
+
+// Where a finding row's warning, the warning icon and the text `warning`,
+// lies in the window; an empty rectangle when it is not shown.
+QRectF warningPlace(QQuickItem *row, const QString &warning);
+
 // Waits until the window has laid itself out and drawn a frame after the
 // call, so that the geometry read afterwards is the one on screen; false when
 // no frame came.
