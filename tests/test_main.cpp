@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -35,6 +36,16 @@ bool running(const QByteArray &pid)
         return false;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// A signal mask of /proc/<pid>/status ("SigIgn:", "SigCgt:"); bit n - 1 stands
+// for signal n.
+quint64 signalMask(qint64 pid, const QByteArray &field)
+{
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
+    return 0;
 }
 
 } // namespace
@@ -120,11 +131,23 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
 
 void TestMain::program_endsItsChildrenWhenSignalled_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    QTest::addColumn<int>("ignoredAtStart"); // 0: none
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("endingSignal");
+    QTest::newRow("SIGTERM") << 0 << QList<int>{SIGTERM} << int(SIGTERM);
+    QTest::newRow("SIGINT") << 0 << QList<int>{SIGINT} << int(SIGINT);
+    QTest::newRow("SIGHUP") << 0 << QList<int>{SIGHUP} << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << 0 << QList<int>{SIGQUIT} << int(SIGQUIT);
+    // A service manager and then a person, or a script that repeats its kill:
+    // the signals after the first reach the program's other threads (Qt's)
+    // while the first is being handled.
+    QList<int> burst;
+    for (int i = 0; i < 50; ++i)
+        burst << SIGTERM;
+    QTest::newRow("burst of SIGTERM") << 0 << burst << int(SIGTERM);
+    // Started under nohup, the program must outlive its terminal.
+    QTest::newRow("SIGHUP under nohup, then SIGTERM")
+        << int(SIGHUP) << QList<int>{SIGHUP, SIGTERM} << int(SIGTERM);
 }
 
 // Each child leads a session of its own: a hung tool and what it started must
@@ -132,7 +155,9 @@ void TestMain::program_endsItsChildrenWhenSignalled_data()
 // must still end by the signal it was sent.
 void TestMain::program_endsItsChildrenWhenSignalled()
 {
-    QFETCH(int, signal);
+    QFETCH(int, ignoredAtStart);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, endingSignal);
     QTemporaryDir home;
     const QString pidFile = home.filePath(QStringLiteral("tool-pids"));
     FakeTools tools;
@@ -144,26 +169,40 @@ void TestMain::program_endsItsChildrenWhenSignalled()
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home));
-    program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
+    if (ignoredAtStart == SIGHUP) // nohup execs the program, which keeps its process id
+        program.start(QStringLiteral("nohup"), {QStringLiteral(HALVEX_PROGRAM)});
+    else
+        program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
     QList<QByteArray> pids;
     // A failed case leaves nothing of the tool to later cases.
-    const auto leftovers = qScopeGuard([&pids] {
+    const auto leftovers = qScopeGuard([&pids, &program] {
         for (const QByteArray &pid : qAsConst(pids))
             if (running(pid))
                 ::kill(pid_t(pid.toInt()), SIGKILL);
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
     });
     QTRY_VERIFY_WITH_TIMEOUT(
         (pids = readFile(pidFile).trimmed().split(' ')).size() == 2, 60000);
 
-    ::kill(pid_t(program.processId()), signal);
-    const bool finished = program.waitForFinished(30000);
-    if (!finished) {
-        program.kill();
-        program.waitForFinished();
+    // What the kernel holds as the program's dispositions, once its children run.
+    const qint64 programId = program.processId();
+    const quint64 ignored = signalMask(programId, "SigIgn:");
+    const quint64 caught = signalMask(programId, "SigCgt:");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        const quint64 bit = quint64(1) << (signal - 1);
+        QVERIFY2(bool(ignored & bit) == (signal == ignoredAtStart), strsignal(signal));
+        QVERIFY2(bool(caught & bit) == (signal != ignoredAtStart), strsignal(signal));
     }
+
+    for (const int signal : sent)
+        ::kill(pid_t(programId), signal);
+    const bool finished = program.waitForFinished(30000);
     QVERIFY2(finished, "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(program.exitCode(), signal); // Qt reports the signal's number
+    QCOMPARE(program.exitCode(), endingSignal); // Qt reports the signal's number
     // The kernel delivers the kill to the rest of the group asynchronously.
     for (const QByteArray &pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), "the hung tool lives on", 10000);
