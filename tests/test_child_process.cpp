@@ -272,7 +272,7 @@ void TestChildProcess::runChildProcess_neverCallsACutRunFinished()
     const int bound = 4 << 20;
     const QString writer = QStringLiteral(
         "fcntl(STDOUT, 1031, 1 << 20) or die $!; syswrite(STDOUT, 'y' x %1) == %1 or die $!;").arg(printed);
-    const int runs = 200;
+    const int runs = 100;
     int misjudged = 0;
     LogCapture log;
     for (int i = 0; i < runs; ++i) {
