@@ -1,10 +1,12 @@
 #include "child_process.h"
 #include "fake_tools.h"
+#include "log_capture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -74,6 +76,8 @@ private slots:
     void runChildProcess_dropsOutputNobodyReads();
     void runChildProcess_endsAChildPastItsLimitWithWhatItStarted();
     void runChildProcess_childGetsNoDescriptorOfTheProgram();
+    void runChildProcess_neverCallsACutRunFinished_data();
+    void runChildProcess_neverCallsACutRunFinished();
     void runChildProcess_keepsTheLastBytesOfEveryShortChild_data();
     void runChildProcess_keepsTheLastBytesOfEveryShortChild();
 };
@@ -136,6 +140,19 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
     QTest::newRow("output as large as the bound")
         << QStringList{"sh", "-c", "yes | head -c 4194304"} << 60000 << true << true << 0 << yes
         << QByteArray();
+    // A child that closes its streams at the bound and lives on: their end
+    // is no excess either. It lives until its runner has closed its end of
+    // the output pipe, which the runner does once it has seen the end.
+    QTest::newRow("output as large as the bound, streams closed before the end")
+        << QStringList{"sh", "-c",
+                       "pipe=$(readlink /proc/$$/fd/1); yes | head -c 4194304; exec >&- 2>&-;"
+                       " while ls -l /proc/$PPID/fd | grep -qF \"$pipe\"; do sleep 0.01; done"}
+        << 60000 << true << true << 0 << yes << QByteArray();
+    // The runner holds the termination signals back while it starts a child;
+    // the child must not inherit that.
+    QTest::newRow("signal its starter held back")
+        << QStringList{"sh", "-c", "kill -TERM $$; echo survived"} << 10000 << true << true
+        << int(SIGTERM) << QByteArray() << QByteArray();
     // A job the command leaves in the background keeps the pipes open; the
     // command itself has ended all the same.
     QTest::newRow("background job holds the pipes")
@@ -232,6 +249,48 @@ void TestChildProcess::runChildProcess_childGetsNoDescriptorOfTheProgram()
             continue;
         QVERIFY2(words.value(arrow + 1).startsWith("/proc/"), line.constData());
     }
+}
+
+void TestChildProcess::runChildProcess_neverCallsACutRunFinished_data()
+{
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<bool>("finished");
+    const int bound = 4 << 20;
+    QTest::newRow("one byte past the bound") << bound + 1 << false;
+    QTest::newRow("a thousand bytes past the bound") << bound + 1000 << false;
+    QTest::newRow("exactly the bound") << bound << true;
+}
+
+// The child makes its output pipe as large as it may (1 MiB), writes all it
+// prints at once and ends: its end is then often seen while the pipe still
+// holds the last MiB, and must not decide whether bytes were cut. Not every
+// run meets that, so many must all be judged right.
+void TestChildProcess::runChildProcess_neverCallsACutRunFinished()
+{
+    QFETCH(int, printed);
+    QFETCH(bool, finished);
+    const int bound = 4 << 20;
+    const QString writer = QStringLiteral(
+        "fcntl(STDOUT, 1031, 1 << 20) or die $!; syswrite(STDOUT, 'y' x %1) == %1 or die $!;").arg(printed);
+    const int runs = 100;
+    int misjudged = 0;
+    LogCapture log;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun run =
+            runChildProcess(QStringLiteral("perl"), {QStringLiteral("-e"), writer}, 60000);
+        QVERIFY2(run.standardError.isEmpty(), run.standardError.constData());
+        QCOMPARE(run.standardOutput, QByteArray(std::min(printed, bound), 'y'));
+        if (run.finished != finished)
+            ++misjudged;
+    }
+    QVERIFY2(misjudged == 0,
+             qPrintable(QStringLiteral("%1 of %2 runs misjudged").arg(misjudged).arg(runs)));
+    // A caller of the shell runner gets only the text: the log says it was cut.
+    const QStringList warnings = log.lines(QtWarningMsg);
+    QCOMPARE(warnings.size(), finished ? 0 : runs);
+    for (const QString &warning : warnings)
+        QVERIFY2(warning.contains(QLatin1String("\"perl\"")) && warning.contains(QString::number(bound)),
+                 qPrintable(warning));
 }
 
 void TestChildProcess::runChildProcess_keepsTheLastBytesOfEveryShortChild_data()

@@ -2,6 +2,7 @@
 #include "test_files.h"
 #include "virtual_display.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,11 +10,15 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <memory>
 
@@ -40,6 +45,50 @@ bool running(const QByteArray &pid)
         return false;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// The signal with which a thread traced by this one stops next, or 0 when
+// it ends instead or does not stop within 30 s.
+int stopSignal(pid_t thread)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        int status = 0;
+        const pid_t result = ::waitpid(thread, &status, __WALL | WNOHANG);
+        if (result < 0)
+            return 0;
+        if (result == thread)
+            return WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+        QThread::msleep(1);
+    }
+    return 0;
+}
+
+// Whether every thread of a process blocks `signal`; true once it has ended.
+bool everyThreadHoldsBack(qint64 pid, int signal)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray status = readFile(tasks.filePath(task + QStringLiteral("/status")));
+        const int at = status.indexOf("\nSigBlk:");
+        if (at < 0)
+            continue; // ended meanwhile
+        const quint64 blocked = status.mid(at + 8, status.indexOf('\n', at + 1) - at - 8)
+                                    .trimmed().toULongLong(nullptr, 16);
+        if (!(blocked & (quint64(1) << (signal - 1))))
+            return false;
+    }
+    return true;
+}
+
+// A signal mask of /proc/<pid>/status ("SigIgn:", "SigCgt:"); bit n - 1 stands
+// for signal n.
+quint64 signalMask(qint64 pid, const QByteArray &field)
+{
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
+    return 0;
 }
 
 } // namespace
@@ -127,11 +176,22 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
 
 void TestMain::program_endsItsChildrenWhenSignalled_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    QTest::addColumn<int>("ignoredAtStart"); // 0: none
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<bool>("burst"); // many more while the first is being handled
+    QTest::addColumn<int>("endingSignal");
+    QTest::newRow("SIGTERM") << 0 << QList<int>{SIGTERM} << false << int(SIGTERM);
+    QTest::newRow("SIGINT") << 0 << QList<int>{SIGINT} << false << int(SIGINT);
+    QTest::newRow("SIGHUP") << 0 << QList<int>{SIGHUP} << false << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << 0 << QList<int>{SIGQUIT} << false << int(SIGQUIT);
+    // A service manager and then a person, or a script that repeats its kill:
+    // the signals after the first reach the program's other thread (Qt's QML
+    // loader) while the first is being handled.
+    QTest::newRow("burst of SIGTERM") << 0 << QList<int>{SIGTERM} << true << int(SIGTERM);
+    QTest::newRow("burst of SIGINT") << 0 << QList<int>{SIGINT} << true << int(SIGINT);
+    // Started under nohup, the program must outlive its terminal.
+    QTest::newRow("SIGHUP under nohup, then SIGTERM")
+        << int(SIGHUP) << QList<int>{SIGHUP, SIGTERM} << false << int(SIGTERM);
 }
 
 // Each child leads a session of its own: a hung tool and what it started must
@@ -139,7 +199,10 @@ void TestMain::program_endsItsChildrenWhenSignalled_data()
 // must still end by the signal it was sent.
 void TestMain::program_endsItsChildrenWhenSignalled()
 {
-    QFETCH(int, signal);
+    QFETCH(int, ignoredAtStart);
+    QFETCH(QList<int>, sent);
+    QFETCH(bool, burst);
+    QFETCH(int, endingSignal);
     QTemporaryDir home;
     const QString pidFile = home.filePath(QStringLiteral("tool-pids"));
     FakeTools tools;
@@ -151,26 +214,61 @@ void TestMain::program_endsItsChildrenWhenSignalled()
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home.path()));
-    program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
+    if (ignoredAtStart == SIGHUP) // nohup execs the program, which keeps its process id
+        program.start(QStringLiteral("nohup"), {QStringLiteral(HALVEX_PROGRAM)});
+    else
+        program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
     QList<QByteArray> pids;
     // A failed case leaves nothing of the tool to later cases.
-    const auto leftovers = qScopeGuard([&pids] {
+    const auto leftovers = qScopeGuard([&pids, &program] {
         for (const QByteArray &pid : qAsConst(pids))
             if (running(pid))
                 ::kill(pid_t(pid.toInt()), SIGKILL);
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
     });
     QTRY_VERIFY_WITH_TIMEOUT(
         (pids = readFile(pidFile).trimmed().split(' ')).size() == 2, 60000);
 
-    ::kill(pid_t(program.processId()), signal);
-    const bool finished = program.waitForFinished(30000);
-    if (!finished) {
-        program.kill();
-        program.waitForFinished();
+    // What the kernel holds as the program's dispositions, once its children run.
+    const qint64 programId = program.processId();
+    const quint64 ignored = signalMask(programId, "SigIgn:");
+    const quint64 caught = signalMask(programId, "SigCgt:");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        const quint64 bit = quint64(1) << (signal - 1);
+        QVERIFY2(bool(ignored & bit) == (signal == ignoredAtStart), strsignal(signal));
+        QVERIFY2(bool(caught & bit) == (signal != ignoredAtStart), strsignal(signal));
     }
+
+    if (burst) {
+        // The main thread takes the first signal and is held at the first
+        // instruction of its handler (as a debugger's single step holds it)
+        // while the others reach the program's other thread (Qt's QML
+        // loader): they must not end the program before the children.
+        const int signal = sent.first();
+        const pid_t mainThread = pid_t(programId);
+        QCOMPARE(::ptrace(PTRACE_SEIZE, mainThread, nullptr, nullptr), 0L);
+        ::kill(pid_t(programId), signal);
+        QCOMPARE(stopSignal(mainThread), signal);
+        QCOMPARE(::ptrace(PTRACE_SINGLESTEP, mainThread, nullptr, reinterpret_cast<void *>(long(signal))), 0L);
+        QCOMPARE(stopSignal(mainThread), int(SIGTRAP));
+        for (int i = 0; i < 100; ++i)
+            ::kill(pid_t(programId), signal);
+        // Until the other thread has taken one: it is then in the handler
+        // itself, or their default action has ended the program.
+        QTRY_VERIFY_WITH_TIMEOUT(everyThreadHoldsBack(programId, signal), 30000);
+        ::ptrace(PTRACE_DETACH, mainThread, nullptr, nullptr);
+    } else {
+        for (const int signal : sent)
+            ::kill(pid_t(programId), signal);
+    }
+    const bool finished =
+        program.state() == QProcess::NotRunning || program.waitForFinished(30000);
     QVERIFY2(finished, "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(program.exitCode(), signal); // Qt reports the signal's number
+    QCOMPARE(program.exitCode(), endingSignal); // Qt reports the signal's number
     // The kernel delivers the kill to the rest of the group asynchronously.
     for (const QByteArray &pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), "the hung tool lives on", 10000);

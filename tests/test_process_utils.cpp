@@ -15,6 +15,9 @@ private slots:
     void start_returnsTrimmedStandardOutput_data();
     void start_returnsTrimmedStandardOutput();
     void start_logsStandardErrorOnly();
+    void runners_logOutsideTextCut_data();
+    void runners_logOutsideTextCut();
+    void execBashCmd_letsTheCommandPrintWhatItLikes();
     void start_runsInExistingWorkDirOnly();
     void start_timeLimitZeroReturnsAtOnce();
     void startProc_missingProgramGivesEmptyTextAndItsLogLine();
@@ -52,6 +55,55 @@ void TestProcessUtils::start_logsStandardErrorOnly()
     LogCapture log;
     QCOMPARE(start(QStringLiteral("echo oops >&2"), -1, QString()), QString());
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ start ] output = \"\" , error = \"oops\"")));
+}
+
+void TestProcessUtils::runners_logOutsideTextCut_data()
+{
+    QTest::addColumn<QString>("runner");
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QString>("expected");
+    const QString lots(100000, QLatin1Char('a'));
+    const QString print = QStringLiteral("head -c 100000 /dev/zero | tr '\\0' a");
+    QTest::newRow("shell runner, standard output") << "start" << print << lots;
+    QTest::newRow("shell runner, standard error") << "start" << print + " >&2" << QString();
+    QTest::newRow("runner without a shell, standard output") << "startProc" << print << lots;
+    QTest::newRow("runner without a shell, standard error") << "startProc" << print + " >&2" << QString();
+}
+
+// A tool's output may be of any size; its log line is not, however often the
+// window runs the tool. The caller still gets the whole output.
+void TestProcessUtils::runners_logOutsideTextCut()
+{
+    QFETCH(QString, runner);
+    QFETCH(QString, cmd);
+    QFETCH(QString, expected);
+    LogCapture log;
+    const QString output = runner == QLatin1String("start")
+        ? start(cmd, -1, QString())
+        : startProc(QStringLiteral("sh"), {QStringLiteral("-c"), cmd}, -1, QString());
+    QCOMPARE(output, expected);
+    const QString head = QStringLiteral("[ %1 ] output =").arg(runner);
+    bool found = false;
+    for (const QString &line : log.lines(QtDebugMsg)) {
+        if (!line.startsWith(head))
+            continue;
+        found = true;
+        // Each of the two texts is cut at 8 KiB, and a note says how much is left out.
+        QVERIFY2(line.size() < 2 * 8192 + 200, qPrintable(line.left(200)));
+        QVERIFY(line.contains(QString(1000, QLatin1Char('a'))));
+    }
+    QVERIFY(found);
+}
+
+void TestProcessUtils::execBashCmd_letsTheCommandPrintWhatItLikes()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("ended"));
+    LogCapture log;
+    execBashCmd(QStringLiteral("head -c 67108864 /dev/zero; head -c 67108864 /dev/zero >&2; touch '%1'")
+                    .arg(marker));
+    QVERIFY2(QFile::exists(marker), "the command did not run to its end");
+    QVERIFY(log.lines(QtCriticalMsg).isEmpty());
 }
 
 void TestProcessUtils::start_runsInExistingWorkDirOnly()

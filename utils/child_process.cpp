@@ -3,6 +3,7 @@
 #include "descriptor.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -46,47 +47,67 @@ struct Pipe
 // The child's three streams: the ends it gets, or none when it inherits the program's.
 using ChildEnds = std::vector<int>;
 
-// Starts `path` in a session of its own and returns its process id, or -1.
-// glibc's posix_spawn starts the child without copying the program's memory,
-// and reports a failed exec as a failed start.
-pid_t spawn(const QByteArray &path, const std::vector<QByteArray> &words,
-            const QByteArray &workingDirectory, const ChildEnds &ends)
+// Everything posix_spawn needs, built before the start: the start itself is
+// made while a termination signal's handler may be waiting for it, and so
+// must not allocate or take a lock (the handler may have interrupted the
+// thread that holds it).
+class SpawnPlan
 {
-    std::vector<char *> argv;
-    for (const QByteArray &word : words)
-        argv.push_back(const_cast<char *>(word.constData()));
-    argv.push_back(nullptr);
+public:
+    SpawnPlan(const std::vector<QByteArray> &words, const QByteArray &workingDirectory,
+              const ChildEnds &ends)
+    {
+        for (const QByteArray &word : words)
+            m_argv.push_back(const_cast<char *>(word.constData()));
+        m_argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int stream = 0; stream < int(ends.size()); ++stream)
-        posix_spawn_file_actions_adddup2(&actions, ends[stream], stream);
-    if (!workingDirectory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
-    // Libraries and other threads may open descriptors without close-on-exec;
-    // none of them is the child's business.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        posix_spawn_file_actions_init(&m_actions);
+        for (int stream = 0; stream < int(ends.size()); ++stream)
+            posix_spawn_file_actions_adddup2(&m_actions, ends[stream], stream);
+        if (!workingDirectory.isEmpty())
+            posix_spawn_file_actions_addchdir_np(&m_actions, workingDirectory.constData());
+        // Libraries and other threads may open descriptors without
+        // close-on-exec; none of them is the child's business.
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // No signal blocked, whatever the calling thread blocks; and SIGPIPE back
-    // to its default, since a child inherits what the program ignores (as
-    // network libraries do) and a pipeline such as "yes | head -1" needs it
-    // to end its writer.
-    sigset_t signalSet;
-    sigemptyset(&signalSet);
-    posix_spawnattr_setsigmask(&attributes, &signalSet);
-    sigaddset(&signalSet, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_init(&m_attributes);
+        // No signal blocked, whatever the calling thread blocks (it holds the
+        // termination signals back while it starts the child); and SIGPIPE
+        // back to its default, since a child inherits what the program
+        // ignores (as network libraries do) and a pipeline such as
+        // "yes | head -1" needs it to end its writer.
+        sigset_t signalSet;
+        sigemptyset(&signalSet);
+        posix_spawnattr_setsigmask(&m_attributes, &signalSet);
+        sigaddset(&signalSet, SIGPIPE);
+        posix_spawnattr_setsigdefault(&m_attributes, &signalSet);
+        posix_spawnattr_setflags(&m_attributes,
+                                 POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnPlan()
+    {
+        posix_spawnattr_destroy(&m_attributes);
+        posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnPlan(const SpawnPlan &) = delete;
+    SpawnPlan &operator=(const SpawnPlan &) = delete;
 
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
+    // Starts the child in a session of its own and returns its process id, or
+    // -1. glibc's posix_spawn starts it without copying the program's memory
+    // (and without allocating), and reports a failed exec as a failed start.
+    pid_t spawn() const
+    {
+        pid_t pid = -1;
+        const int error = ::posix_spawn(&pid, m_argv.front(), &m_actions, &m_attributes,
+                                        m_argv.data(), environ);
+        return error == 0 ? pid : -1;
+    }
+
+private:
+    std::vector<char *> m_argv;
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+};
 
 // Whether the child has ended. It is left unreaped, so that its process id
 // (and so its process group's) cannot pass to another process before it is
@@ -167,9 +188,15 @@ sigset_t terminationSignals()
 // The process groups of the children that run now. Plain atomic slots, since
 // the signal handler may read nothing else; a child started while all are
 // taken runs unrecorded. `starting` counts the threads between a start and its
-// record, which the handler waits for.
+// record, which the handler waits for; `endingSignal` is the termination
+// signal being handled, once one is, after which no child starts.
 std::atomic<pid_t> runningGroups[64];
 std::atomic<int> starting{0};
+std::atomic<int> endingSignal{0};
+// An atomic that takes a lock could be held by the very thread the handler
+// interrupted.
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads the groups");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the counts");
 
 // Records a running child's process group for the signal handler.
 class RunningGroup
@@ -203,27 +230,38 @@ private:
 
 // Starts a child and records its group, with the termination signals held back
 // from this thread meanwhile: a signal handled between the two would miss it.
-pid_t spawnRecorded(RunningGroup &group, const QByteArray &path,
-                    const std::vector<QByteArray> &words, const QByteArray &workingDirectory,
-                    const ChildEnds &ends)
+// Nothing between the count and its release allocates or locks, since the
+// handler waits for the count. Once a termination signal is being handled, no
+// child starts: the handler may have looked at the groups already.
+pid_t spawnRecorded(RunningGroup &group, const SpawnPlan &plan)
 {
     const sigset_t held = terminationSignals();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &held, &previous);
     ++starting;
-    const pid_t pid = spawn(path, words, workingDirectory, ends);
-    if (pid > 0)
-        group.record(pid);
+    pid_t pid = -1;
+    if (endingSignal.load() == 0) {
+        pid = plan.spawn();
+        if (pid > 0)
+            group.record(pid);
+    }
     --starting;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return pid;
 }
 
-// Ends the recorded children's groups, then the program by the same signal:
-// the handler was installed with SA_RESETHAND, so the raised signal, held back
-// until the handler returns, meets the default action.
+// Ends the recorded children's groups, then the program by the signal that
+// came first. The handler stays installed, so that a second signal delivered
+// to another thread meanwhile does not meet the default action and end the
+// program before the groups are ended: that thread stays here until the
+// program ends.
 void endChildrenThenProgram(int signal)
 {
+    int none = 0;
+    if (!endingSignal.compare_exchange_strong(none, signal)) {
+        for (;;)
+            ::pause();
+    }
     while (starting.load() > 0) {
     }
     for (const std::atomic<pid_t> &slot : runningGroups) {
@@ -231,7 +269,15 @@ void endChildrenThenProgram(int signal)
         if (group > 0)
             ::kill(-group, SIGKILL);
     }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(signal, &byDefault, nullptr);
     ::raise(signal);
+    // The handler's mask holds it back until now.
+    sigset_t raised;
+    sigemptyset(&raised);
+    sigaddset(&raised, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &raised, nullptr);
 }
 
 // QProcess's lookup, so that the child's argv[0] (and so what a shell prints
@@ -265,9 +311,9 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
             return run;
         ends = {input.readEnd.get(), output.writeEnd.get(), error.writeEnd.get()};
     }
+    const SpawnPlan plan(words, QFile::encodeName(workingDirectory), ends);
     RunningGroup group;
-    const pid_t pid = spawnRecorded(group, words.front(), words,
-                                    QFile::encodeName(workingDirectory), ends);
+    const pid_t pid = spawnRecorded(group, plan);
     input.readEnd.reset();
     output.writeEnd.reset();
     error.writeEnd.reset();
@@ -282,15 +328,11 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
     const QDeadlineTimer deadline(msecs);
     Descriptor *const pipes[] = {&output.readEnd, &error.readEnd};
     QByteArray *const captured[] = {&run.standardOutput, &run.standardError};
-    bool overflowing = false;
-    run.finished = true;
-    while (!ended(pid, false)) {
-        if (deadline.hasExpired() || overflowing) {
-            // The child leads its own session and process group: what it
-            // started goes with it, instead of living on under init.
-            ::kill(-pid, SIGKILL);
-            ended(pid, true);
-            run.finished = false;
+    bool cut = false; // the child wrote more than is kept
+    bool timedOut = false;
+    while (!cut && !ended(pid, false)) {
+        if (deadline.hasExpired()) {
+            timedOut = true;
             break;
         }
         int timeout = int(deadline.remainingTime()); // -1: no limit
@@ -310,16 +352,32 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
                 if (!readSome(pipes[stream]->get(), *captured[stream], room(run)))
                     pipes[stream]->reset();
             } else if (pending(pipes[stream]->get()) > 0) {
-                overflowing = true; // more to read than is kept
+                cut = true; // more to read than is kept
             } else {
                 pipes[stream]->reset(); // nothing left but the end of the stream
             }
         }
     }
+    if (timedOut || cut) {
+        // The child leads its own session and process group: what it
+        // started goes with it, instead of living on under init.
+        ::kill(-pid, SIGKILL);
+        ended(pid, true);
+    }
+    if (streams == ChildStreams::Captured) {
+        // The child has ended, so what it wrote is in the pipes now: a byte
+        // left there beyond the bound was cut, however early its end was seen.
+        for (int stream = 0; stream < 2; ++stream) {
+            drain(pipes[stream]->get(), *captured[stream], room(run));
+            cut = cut || (room(run) == 0 && pending(pipes[stream]->get()) > 0);
+        }
+    }
+    if (cut)
+        qWarning() << "[" << "runChildProcess" << "]" << program << "printed more than"
+                   << childOutputBytes << "bytes, the rest is left out";
     group.release();
     run.status = reap(pid);
-    for (int stream = 0; stream < 2; ++stream)
-        drain(pipes[stream]->get(), *captured[stream], room(run));
+    run.finished = !timedOut && !cut;
     if (streams == ChildStreams::Discarded) {
         run.standardOutput.clear();
         run.standardError.clear();
@@ -337,7 +395,6 @@ void endChildrenOnTerminationSignals()
         struct sigaction action {};
         action.sa_handler = endChildrenThenProgram;
         action.sa_mask = all;
-        action.sa_flags = SA_RESETHAND;
         ::sigaction(signal, &action, nullptr);
     }
 }

@@ -47,7 +47,8 @@ struct ChildRun
 // milliseconds (-1: no limit) for the child to end; a child still running then,
 // or one whose output passes childOutputBytes, is killed together with
 // everything it started in its session, and reaped; the output read up to
-// then is kept.
+// then is kept. Output past the bound is a warning in the log, and the run is
+// not finished even when the child ended of itself before its runner saw it.
 ChildRun runChildProcess(const QString &program, const QStringList &arguments, int msecs,
                          const QString &workingDirectory = QString(),
                          ChildStreams streams = ChildStreams::Captured);
@@ -62,6 +63,8 @@ QByteArray shellOutput(const QString &commandLine, int msecs);
 // Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT end the process groups of the
 // children running at that moment before they end the program as they would
 // have: each child leads a session of its own, so nothing else would reach
-// them, and a hung pipeline would live on under init. A signal the program
+// them, and a hung pipeline would live on under init. However many of these
+// signals arrive, on whichever threads, the program ends by the first once
+// the groups are ended, and starts no child meanwhile. A signal the program
 // was started with ignored (nohup) stays ignored.
 void endChildrenOnTerminationSignals();
