@@ -349,25 +349,12 @@ IniGroup IniGroup::parse(const QByteArray &data, const QString &group, TextCodec
         int index = result.m_sectionByName.value(current, -1);
         if (index == -1) {
             index = result.m_sections.size();
-            result.m_sections.append({current, {}});
+            result.m_sections.append({current, {}, false, {}});
             result.m_parsedAs.append(0);
             result.m_sectionByName.insert(current, index);
             result.m_unparsed.insert(current, index);
         }
-        QHash<QString, Span> &values = result.m_sections[index].values;
-        int pos = currentStart;
-        Line line;
-        while (readLine(data, end, pos, line)) {
-            if (line.equals == -1)
-                continue;
-            int keyEnd = line.equals;
-            while (keyEnd > line.start && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
-                --keyEnd;
-            QString key;
-            appendUnescapedKey(data, line.start, keyEnd, key);
-            // A later line replaces an earlier one.
-            values.insert(key, {line.equals + 1, line.start + line.length});
-        }
+        result.m_sections[index].parts.append({currentStart, end});
     };
 
     int pos = byteOrderMark ? 3 : 0;
@@ -381,6 +368,30 @@ IniGroup IniGroup::parse(const QByteArray &data, const QString &group, TextCodec
     }
     endSection(data.size());
     return result;
+}
+
+const QHash<QString, IniGroup::Span> &IniGroup::valuesOf(int index) const
+{
+    Section &section = m_sections[index];
+    if (section.read)
+        return section.values;
+    section.read = true;
+    for (const Span &part : qAsConst(section.parts)) {
+        int pos = part.begin;
+        Line line;
+        while (readLine(m_data, part.end, pos, line)) {
+            if (line.equals == -1)
+                continue;
+            int keyEnd = line.equals;
+            while (keyEnd > line.start && (m_data.at(keyEnd - 1) == ' ' || m_data.at(keyEnd - 1) == '\t'))
+                --keyEnd;
+            QString key;
+            appendUnescapedKey(m_data, line.start, keyEnd, key);
+            // A later line replaces an earlier one.
+            section.values.insert(key, {line.equals + 1, line.start + line.length});
+        }
+    }
+    return section.values;
 }
 
 // Qt parses the last unparsed section whose name sorts at or before the key,
@@ -408,8 +419,9 @@ const IniGroup::Span *IniGroup::find(const QString &fullKey) const
         const int index = m_sectionByName.value(fullKey.left(slash + 1), -1);
         if (index == -1 || m_parsedAs.at(index) <= foundIn)
             continue;
-        const auto value = m_sections.at(index).values.constFind(fullKey.mid(slash + 1));
-        if (value != m_sections.at(index).values.constEnd()) {
+        const QHash<QString, Span> &values = valuesOf(index);
+        const auto value = values.constFind(fullKey.mid(slash + 1));
+        if (value != values.constEnd()) {
             found = &value.value();
             foundIn = m_parsedAs.at(index);
         }
@@ -464,20 +476,23 @@ const QVector<qint64> &IniGroup::entriesNamed(const QString &arrayPrefix, const 
         if (number > 0)
             numbers.append(number);
     };
-    for (const Section &section : m_sections) {
-        if (section.name.startsWith(arrayPrefix)) {
-            const QString rest = section.name.mid(arrayPrefix.size());
+    for (int index = 0; index < m_sections.size(); ++index) {
+        const QString name = m_sections.at(index).name;
+        if (name.startsWith(arrayPrefix)) {
+            const QString rest = name.mid(arrayPrefix.size());
             // Longer than any number: neither the section nor its keys name an entry.
             if (rest.size() > 11 + tail.size())
                 continue;
             const qint64 number = entryNumber(rest.leftRef(rest.size() - 1));
             if (number > 0)
                 numbers.append(number);
-            for (auto value = section.values.cbegin(); value != section.values.cend(); ++value)
+            const QHash<QString, Span> &values = valuesOf(index);
+            for (auto value = values.cbegin(); value != values.cend(); ++value)
                 add(rest + value.key());
-        } else if (arrayPrefix.startsWith(section.name)) {
-            const QString needed = arrayPrefix.mid(section.name.size());
-            for (auto value = section.values.cbegin(); value != section.values.cend(); ++value) {
+        } else if (arrayPrefix.startsWith(name)) {
+            const QString needed = arrayPrefix.mid(name.size());
+            const QHash<QString, Span> &values = valuesOf(index);
+            for (auto value = values.cbegin(); value != values.cend(); ++value) {
                 if (value.key().startsWith(needed))
                     add(value.key().mid(needed.size()));
             }

@@ -66,9 +66,12 @@ private:
     struct Section
     {
         QString name; // in full, with the group's name and a final slash
-        QHash<QString, Span> values; // by key within the section, to the last line's value
+        QVector<Span> parts; // where it stands in the file, in file order
+        bool read = false;
+        QHash<QString, Span> values; // once read: by key within the section, the last line's value
     };
 
+    const QHash<QString, Span> &valuesOf(int section) const;
     void parseSectionFor(const QString &fullKey) const;
     const Span *find(const QString &fullKey) const;
     QVariant lookUp(const QString &key) const;
@@ -77,7 +80,9 @@ private:
     QByteArray m_data;
     const QTextCodec *m_codec = nullptr;
     QString m_prefix;
-    QVector<Section> m_sections; // those whose name starts with the group's
+    // Those whose name starts with the group's; their lines are read when
+    // first needed.
+    mutable QVector<Section> m_sections;
     QHash<QString, int> m_sectionByName;
     // By section: 0 while Qt would not have parsed it, then the order of parsing.
     mutable QVector<int> m_parsedAs;
