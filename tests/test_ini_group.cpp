@@ -312,6 +312,8 @@ private slots:
     void parse_readsWhatQSettingsWrites();
     void parse_readsScalarVariantsAsQSettings_data();
     void parse_readsScalarVariantsAsQSettings();
+    void parse_readsWithoutCodecAsQSettings_data();
+    void parse_readsWithoutCodecAsQSettings();
     void parse_leavesVariantsUndecoded_data();
     void parse_leavesVariantsUndecoded();
     void hostileVariants_areWhatQtDecodes();
@@ -797,6 +799,35 @@ void TestIniGroup::parse_readsScalarVariantsAsQSettings()
         QCOMPARE(IniGroup::parse(ini, key.first).value(key.second), qt.value);
     }
     compareWalks(ini);
+}
+
+void TestIniGroup::parse_readsWithoutCodecAsQSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+
+    QTest::newRow("ASCII") << QByteArray("[commoninfo]\nproductname=Mirtane OS\n");
+    QTest::newRow("Latin-1 bytes") << QByteArray("[commoninfo]\nproductname=Syst\xe8me\n");
+    QTest::newRow("UTF-8 bytes") << QByteArray("[commoninfo]\nproductname=\xe6\xa1\x8c\xe9\x9d\xa2\n");
+    QTest::newRow("UTF-8 after a byte order mark")
+            << QByteArray("\xef\xbb\xbf[commoninfo]\nproductname=\xe6\xa1\x8c\xe9\x9d\xa2\n");
+    QTest::newRow("escapes") << QByteArray("[commoninfo]\nproductname=\\xe9\\x6587 \\351\n");
+    QTest::newRow("byte array") << QByteArray("[commoninfo]\nproductname=@ByteArray(\xe6\xa1\x8c)\n");
+    QTest::newRow("quoted") << QByteArray("[commoninfo]\nproductname=\" Syst\xe8me \"\n");
+}
+
+// The terminal agent's product file is read without a codec, as Qt 5 then
+// reads it: Latin-1, or UTF-8 after a byte order mark.
+void TestIniGroup::parse_readsWithoutCodecAsQSettings()
+{
+    QFETCH(QByteArray, ini);
+
+    const QString path = m_dir.filePath(QStringLiteral("product-%1.ini").arg(++m_files));
+    writeFile(path, ini);
+    const QSettings settings(path, QSettings::IniFormat);
+    const IniGroup group = IniGroup::parse(ini, QStringLiteral("commoninfo"), IniGroup::TextCodec::None);
+    QVERIFY(group.contains(QStringLiteral("productname")));
+    QCOMPARE(group.value(QStringLiteral("productname")),
+             settings.value(QStringLiteral("commoninfo/productname")).toString());
 }
 
 void TestIniGroup::parse_leavesVariantsUndecoded_data()
