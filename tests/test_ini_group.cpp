@@ -28,7 +28,9 @@ const QStringList serverKeys{
         QStringLiteral("SERVERS/2/SECONDSERVERIP"), QStringLiteral("SERVERS/2/SERVERPORT"),
         QStringLiteral("SERVERS/3/SERVERIP"),  QStringLiteral("SERVERS/3/SERVERPORT"),
         QStringLiteral("NOTE")};
-const QStringList systemKeys{QStringLiteral("Language"), QStringLiteral("Theme")};
+const QStringList systemKeys{QStringLiteral("Language"), QStringLiteral("Theme"), QStringLiteral("Lang\"")};
+// Groups named as Qt names its general section.
+const QStringList generalKeys{QStringLiteral("Language"), QStringLiteral("System/Language")};
 
 struct Read
 {
@@ -424,6 +426,10 @@ void TestIniGroup::addFiles()
             << QByteArray("[System]\nLanguage=\\x45nglish\\x4e\\x6fgh\nTheme=\\x\\xq\\x6587\n");
     QTest::newRow("octal escapes") << QByteArray("[System]\nLanguage=\\105nglish\\0\\1018\n");
     QTest::newRow("unknown escape dropped") << QByteArray("[System]\nLanguage=Eng\\lish\\q\n");
+    QTest::newRow("unknown escape after blanks")
+            << QByteArray("[System]\nLanguage=English  \\q\nTheme=Da  \\q  rk  \\q\n");
+    QTest::newRow("equals sign in quotes in a key")
+            << QByteArray("[System]\nLang\"=x\"=1\n\"Theme=Dark\"\n");
     QTest::newRow("backslash at the end") << QByteArray("[System]\nLanguage=English  \\");
     QTest::newRow("line continuation")
             << QByteArray("[System]\nLanguage=Eng\\\nlish\nTheme=Da\\\r\nrk\n"
@@ -487,6 +493,8 @@ void TestIniGroup::addFiles()
     QTest::newRow("odd escapes in key names")
             << QByteArray("[System]\nLanguag%U+065=English\nThem%0x65=Dark\n[SERVERINFO]\n"
                           "CURSERVERI%=1\nCURSERVERIP%=2\nNOTE%4=3\n");
+    QTest::newRow("General in any case")
+            << QByteArray("[GENERAL]\nLanguage=English\n[General]\nSystem\\Language=Chinese\n");
     QTest::newRow("General and %General")
             << QByteArray("[general]\nSystem\\Language=Chinese\n[%General]\nLanguage=English\n"
                           "[System]\nTheme=Dark\n");
@@ -536,7 +544,9 @@ void TestIniGroup::parse_readsWhatQSettingsReads()
     QFETCH(QByteArray, ini);
 
     for (const auto &group : {qMakePair(QStringLiteral("SERVERINFO"), serverKeys),
-                              qMakePair(QStringLiteral("System"), systemKeys)}) {
+                              qMakePair(QStringLiteral("System"), systemKeys),
+                              qMakePair(QStringLiteral("General"), generalKeys),
+                              qMakePair(QStringLiteral("general"), generalKeys)}) {
         for (const QString &key : group.second) {
             const QString fullKey = group.first + QLatin1Char('/') + key;
             const Read qt = qsettingsReads(ini, fullKey);
@@ -578,6 +588,13 @@ void TestIniGroup::walk_readsWhatOneQSettingsReads_data()
             << QByteArray("[SERVERINFO]\nCURSERVERIP=10.0.0.5\nSERVERS\\size=2\n[SERVERINFO\\SERVERS]\n"
                           "1\\SERVERIP=10.0.0.5\n1\\SERVERPORT=1111\n[SERVERINFO\\SERVERS\\1\\X]\n"
                           "[SERVERINFO\\SERVERS\\2]\nSERVERIP=10.0.0.5\nSERVERPORT=2222\n");
+    QTest::newRow("a parsed section no longer hides the array's")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.0.0.5\nSERVERS\\size=2\n[SERVERINFO\\SERVERS]\n"
+                          "2\\SERVERIP=10.0.0.5\n2\\SERVERPORT=8443\n[SERVERINFO\\SERVERS\\1]\n"
+                          "SERVERIP=10.0.0.9\n");
+    QTest::newRow("the array's section parsed after an entry's")
+            << QByteArray("[SERVERINFO]\nCURSERVERIP=10.0.0.5\nSERVERS\\size=1\n[SERVERINFO\\SERVERS]\n"
+                          "1\\SERVERPORT=1111\n[SERVERINFO\\SERVERS\\1]\nSERVERIP=10.0.0.5\nSERVERPORT=2222\n");
     QTest::newRow("the later parsed of two sections wins")
             << QByteArray("[SERVERINFO\\SERVERS\\1]\nSERVERPORT=2222\n[SERVERINFO]\nCURSERVERIP=10.0.0.5\n"
                           "SERVERS\\size=1\nSERVERS\\1\\SERVERIP=10.0.0.5\nSERVERS\\1\\SERVERPORT=1111\n");
