@@ -1,6 +1,7 @@
 #include "server_info.h"
 
 #include "client_settings_reader.h"
+#include "configured_server.h"
 #include "documents_location.h"
 #include "internationalization.h"
 #include "log_text.h"
@@ -9,72 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QStringList>
-#include <QVariant>
-#include <QVector>
-
-#include <algorithm>
 
 namespace {
 
 QString settingsPath()
 {
     return documentsLocation() + QStringLiteral("/Corvelle") + QStringLiteral("/settings.ini");
-}
-
-// What the settings file names: the current address, if any, and the port of
-// the first entry that holds it.
-struct ConfiguredServer
-{
-    bool named = false;
-    QString ip;
-    QString port;
-};
-
-// The numbers of the entries of the server array that hold an address, in
-// order, up to the array's size: an entry without an address is skipped, and
-// the size may claim far more entries than the file holds.
-QVector<int> entriesWithAddress(const IniGroup &serverInfo, int size)
-{
-    QVector<int> entries;
-    const QStringList keys = serverInfo.keys();
-    for (const QString &key : keys) {
-        const QStringList parts = key.split(QLatin1Char('/'));
-        if (parts.size() != 3 || parts.at(0) != QLatin1String("SERVERS")
-            || parts.at(2) != QLatin1String("SERVERIP")) {
-            continue;
-        }
-        // Entries are numbered from 1, as Qt writes the numbers.
-        bool number = false;
-        const int entry = parts.at(1).toInt(&number);
-        if (number && entry >= 1 && entry <= size && QString::number(entry) == parts.at(1))
-            entries.append(entry);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-ConfiguredServer readConfiguredServer(const IniGroup &serverInfo)
-{
-    ConfiguredServer server;
-    if (!serverInfo.contains(QStringLiteral("CURSERVERIP")))
-        return server;
-    server.named = true;
-    server.ip = serverInfo.value(QStringLiteral("CURSERVERIP"));
-
-    // The size as QSettings::beginReadArray reads it.
-    const int size = QVariant(serverInfo.value(QStringLiteral("SERVERS/size"))).toInt();
-    const QVector<int> entries = entriesWithAddress(serverInfo, size);
-    for (const int entry : entries) {
-        const QString prefix = QStringLiteral("SERVERS/%1/").arg(entry);
-        const QString serverIp = serverInfo.value(prefix + QStringLiteral("SERVERIP"));
-        const QString secondServerIp = serverInfo.value(prefix + QStringLiteral("SECONDSERVERIP"));
-        if (serverIp == server.ip || secondServerIp == server.ip) {
-            server.port = serverInfo.value(prefix + QStringLiteral("SERVERPORT"));
-            break;
-        }
-    }
-    return server;
 }
 
 } // namespace
@@ -102,7 +43,7 @@ void ServerInfo::readConfig()
     m_port.clear();
 
     const ConfiguredServer server =
-            readConfiguredServer(readClientSettingsGroup(settingsPath(), QStringLiteral("SERVERINFO")));
+            configuredServer(readClientSettingsGroup(settingsPath(), QStringLiteral("SERVERINFO")));
     if (!server.named) {
         qWarning() << "current server ip empty";
         return;

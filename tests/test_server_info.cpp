@@ -79,6 +79,18 @@ QByteArray serverSettings(const QByteArray &ip, quint16 port)
             + "\nSERVERS\\1\\SERVERPORT=" + QByteArray::number(port) + '\n';
 }
 
+// Fills `ini` with `line` up to the largest file read, and ends it with
+// `tail`; every "N" in the line is the line's number.
+QByteArray filledToTheLimit(QByteArray ini, const QByteArray &line, const QByteArray &tail = {})
+{
+    for (int n = 0;; ++n) {
+        const QByteArray numbered = QByteArray(line).replace("N", QByteArray::number(n));
+        if (ini.size() + numbered.size() + tail.size() > 1 << 20)
+            return ini + tail;
+        ini += numbered;
+    }
+}
+
 // Puts the ports of the first and the second server for FIRST and SECOND.
 QByteArray withPorts(QByteArray ini, quint16 first, quint16 second)
 {
@@ -102,6 +114,8 @@ private slots:
     void readConfig_damagedFileCountsAsMissing();
     void readConfig_undecodableValueReadsAsEmpty_data();
     void readConfig_undecodableValueReadsAsEmpty();
+    void readConfig_largestFilesReadInLinearCost_data();
+    void readConfig_largestFilesReadInLinearCost();
     void readConfig_fileExchangedWithFifoNeverBlocks();
     void readConfig_findsSettingsInTheDocumentsFolder_data();
     void readConfig_findsSettingsInTheDocumentsFolder();
@@ -350,6 +364,57 @@ void TestServerInfo::readConfig_undecodableValueReadsAsEmpty()
     QFETCH(QString, line);
 
     QVERIFY(ini.size() <= 1 << 20);
+    writeSettings(ini);
+    const ProbeRun run = readInProbe();
+    QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+    QCOMPARE(run.lines, QStringList{line});
+}
+
+void TestServerInfo::readConfig_largestFilesReadInLinearCost_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("line");
+
+    const QByteArray group = "[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=1\n"
+                             "SERVERS\\1\\SERVERIP=10.1.1.1\nSERVERS\\1\\SERVERPORT=8443\n";
+    const QString found = probeLine(QStringLiteral("10.1.1.1"), QStringLiteral("8443"), true, false);
+    const QString noPort = probeLine(QStringLiteral("10.1.1.1"), QString(), false, false);
+    const QByteArray longName(10000, 'x');
+
+    // Each key was kept with the section's whole name: 127 KB of this took
+    // 15 s and 790 MB.
+    QTest::newRow("long sub-section name, then short keys")
+            << filledToTheLimit(group + "[SERVERINFO\\" + longName + "]\n", "kN=\n") << found;
+    QTest::newRow("long sub-section name before the group, then short keys")
+            << filledToTheLimit("[SERVERINFO\\" + longName + "]\n", "kN=\n", group) << found;
+    QTest::newRow("short keys in the group") << filledToTheLimit(group, "N=\n") << found;
+    QTest::newRow("sections with long names")
+            << filledToTheLimit(group, "[SERVERINFO\\SERVERS\\N" + QByteArray(1000, 'x') + "]\na=1\n") << found;
+    QTest::newRow("headers without their bracket") << filledToTheLimit(group, "[SERVERINFO\\zN\n") << found;
+    QTest::newRow("one section repeated") << filledToTheLimit(group, "[SERVERINFO\\P]\nkN=1\n") << found;
+    // Every entry is looked at, each in a section of its own, to the last.
+    QTest::newRow("entries each in a section of their own, a size of 2^31 - 1")
+            << filledToTheLimit("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n"
+                                "[SERVERINFO\\SERVERS]\nx=1\n",
+                                "[SERVERINFO\\SERVERS\\N]\nSERVERIP=10.9.9.9\nSERVERPORT=1\n")
+            << noPort;
+    QTest::newRow("entries in the group, a size of 2^31 - 1")
+            << filledToTheLimit("[SERVERINFO]\nCURSERVERIP=10.1.1.1\nSERVERS\\size=2147483647\n",
+                                "SERVERS\\N\\SERVERIP=10.9.9.9\nSERVERS\\N\\SECONDSERVERIP=x\n")
+            << noPort;
+    QTest::newRow("a quoted value to the end") << filledToTheLimit(group + "NOTE=\"", "10.1.1.1,\\x4e\n") << found;
+    QTest::newRow("one key of escapes")
+            << filledToTheLimit(group + "[SERVERINFO\\Z]\n", "%U0041%41\\", "=1\n") << found;
+}
+
+// A file of any shape up to the largest read is read within the probe's time
+// and memory: its cost grows with the file's size alone.
+void TestServerInfo::readConfig_largestFilesReadInLinearCost()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, line);
+
+    QVERIFY(ini.size() <= 1 << 20 && ini.size() > (1 << 20) - 12000);
     writeSettings(ini);
     const ProbeRun run = readInProbe();
     QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));

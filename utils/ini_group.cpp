@@ -1,11 +1,14 @@
 #include "ini_group.h"
 
+#include "ini_value.h"
+
 #include <QMap>
 #include <QTextCodec>
 #include <QVector>
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 // The grammar is that of Qt 5.15's INI reader, step by step, so that a
 // hand-edited file reads as the desktop client itself would read it.
@@ -36,12 +39,6 @@ int hexValue(char ch)
 {
     return ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10;
 }
-
-struct Span
-{
-    int begin;
-    int end;
-};
 
 // One logical line: a quoted stretch or a backslash carries a line across
 // line breaks, and a semicolon outside quotes ends it.
@@ -293,27 +290,38 @@ bool unescapeValue(const QByteArray &data, int from, int to, const QTextCodec *c
     }
 }
 
-// What QVariant::toString gives for the value QSettings makes of `value`,
-// short of decoding anything through the variant loader.
-QString textOf(const QString &value)
+// The number n of an array entry as QSettings writes it, from 1, without
+// leading zeros; -1 for any other text.
+qint64 entryNumber(const QStringRef &digits)
 {
-    if (!value.startsWith(QLatin1Char('@')))
-        return value;
-    if (value.endsWith(QLatin1Char(')'))) {
-        if (value.startsWith(QLatin1String("@ByteArray(")))
-            return QString::fromUtf8(value.midRef(11, value.size() - 12).toLatin1().constData());
-        if (value.startsWith(QLatin1String("@String(")))
-            return value.mid(8, value.size() - 9);
-        for (const char *undecoded : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("}) {
-            if (value.startsWith(QLatin1String(undecoded)))
-                return QString();
-        }
-        if (value == QLatin1String("@Invalid()"))
-            return QString();
+    if (digits.isEmpty() || digits.size() > 10 || digits.at(0) == QLatin1Char('0'))
+        return -1;
+    qint64 number = 0;
+    for (const QChar digit : digits) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return -1;
+        number = number * 10 + (digit.unicode() - '0');
     }
-    if (value.startsWith(QLatin1String("@@")))
-        return value.mid(1);
-    return value;
+    return number <= std::numeric_limits<int>::max() ? number : -1;
+}
+
+constexpr qint64 noEntry = std::numeric_limits<qint64>::max();
+
+// The first n from `from` on whose key arrayPrefix + n + tail sorts before
+// `bound`. Among the numbers of one length the keys sort as the numbers do,
+// so the first of each length is the only one to try.
+qint64 firstEntryBefore(const QString &arrayPrefix, const QString &tail, qint64 from,
+                        const QString &bound)
+{
+    qint64 lowest = 1;
+    for (int length = 1; length <= 10; ++length, lowest *= 10) {
+        const qint64 candidate = std::max(from, lowest);
+        if (candidate >= lowest * 10)
+            continue;
+        if (arrayPrefix + QString::number(candidate) + tail < bound)
+            return candidate;
+    }
+    return noEntry;
 }
 
 } // namespace
@@ -321,20 +329,35 @@ QString textOf(const QString &value)
 IniGroup IniGroup::parse(const QByteArray &data, const QString &group, TextCodec textCodec)
 {
     static const QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
-    const QTextCodec *const codec = textCodec == TextCodec::Utf8 ? utf8 : nullptr;
-    const QString prefix = group + QLatin1Char('/');
+    const bool byteOrderMark = data.startsWith("\xEF\xBB\xBF");
 
-    // The sections of the group by name, each with its parts in file order:
-    // a name may come more than once, and Qt reads the parts as one section.
-    QMap<QString, QVector<Span>> sections;
+    IniGroup result;
+    result.m_data = data;
+    // Qt takes a byte order mark for the UTF-8 codec, unless one is set.
+    result.m_codec = textCodec == TextCodec::Utf8 || byteOrderMark ? utf8 : nullptr;
+    result.m_prefix = group + QLatin1Char('/');
+
+    // Only the sections of the group can ever be parsed for its keys: any
+    // name that sorts between the group's and one of its keys starts with the
+    // group's name. A name may come more than once; Qt reads the parts as one
+    // section, in file order.
     QString current; // the general section comes first
     int currentStart = 0;
     auto endSection = [&](int end) {
-        if (current.startsWith(prefix))
-            sections[current].append({currentStart, end});
+        if (!current.startsWith(result.m_prefix))
+            return;
+        int index = result.m_sectionByName.value(current, -1);
+        if (index == -1) {
+            index = result.m_sections.size();
+            result.m_sections.append({current, {}, false, {}});
+            result.m_parsedAs.append(0);
+            result.m_sectionByName.insert(current, index);
+            result.m_unparsed.insert(current, index);
+        }
+        result.m_sections[index].parts.append({currentStart, end});
     };
 
-    int pos = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    int pos = byteOrderMark ? 3 : 0;
     Line line;
     while (readLine(data, data.size(), pos, line)) {
         if (data.at(line.start) != '[')
@@ -344,48 +367,164 @@ IniGroup IniGroup::parse(const QByteArray &data, const QString &group, TextCodec
         currentStart = pos;
     }
     endSection(data.size());
+    return result;
+}
 
-    // Qt looks a key up in one section only, the last whose name sorts at or
-    // before the key, and finds nothing when that section's name is no prefix
-    // of the key. So a key is seen only when it sorts before the next section.
-    IniGroup result;
-    for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
-        const auto next = std::next(section);
-        for (const Span &part : section.value()) {
-            int linePos = part.begin;
-            while (readLine(data, part.end, linePos, line)) {
-                if (line.equals == -1)
-                    continue;
-                int keyEnd = line.equals;
-                while (keyEnd > line.start
-                       && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t')) {
-                    --keyEnd;
-                }
-                QString key = section.key();
-                appendUnescapedKey(data, line.start, keyEnd, key);
-                if (next != sections.cend() && !(key < next.key()))
-                    continue;
-                QString value;
-                const bool list = unescapeValue(data, line.equals + 1, line.start + line.length, codec, value);
-                // A later line replaces an earlier one.
-                result.m_values.insert(key.mid(prefix.size()), list ? QString() : textOf(value));
-            }
+const QHash<QString, IniGroup::Span> &IniGroup::valuesOf(int index) const
+{
+    Section &section = m_sections[index];
+    if (section.read)
+        return section.values;
+    section.read = true;
+    for (const Span &part : qAsConst(section.parts)) {
+        int pos = part.begin;
+        Line line;
+        while (readLine(m_data, part.end, pos, line)) {
+            if (line.equals == -1)
+                continue;
+            int keyEnd = line.equals;
+            while (keyEnd > line.start && (m_data.at(keyEnd - 1) == ' ' || m_data.at(keyEnd - 1) == '\t'))
+                --keyEnd;
+            QString key;
+            appendUnescapedKey(m_data, line.start, keyEnd, key);
+            // A later line replaces an earlier one.
+            section.values.insert(key, {line.equals + 1, line.start + line.length});
         }
     }
-    return result;
+    return section.values;
+}
+
+// Qt parses the last unparsed section whose name sorts at or before the key,
+// when that name is a prefix of the key.
+void IniGroup::parseSectionFor(const QString &fullKey) const
+{
+    auto section = m_unparsed.upperBound(fullKey);
+    if (section == m_unparsed.begin())
+        return;
+    --section;
+    if (!fullKey.startsWith(section.key()))
+        return;
+    m_parsedAs[section.value()] = ++m_parses;
+    m_unparsed.erase(section);
+}
+
+// The key's value in the parsed sections; of two sections that give the same
+// key, the one parsed later replaced the other.
+const IniGroup::Span *IniGroup::find(const QString &fullKey) const
+{
+    const Span *found = nullptr;
+    int foundIn = 0;
+    for (int slash = fullKey.indexOf(QLatin1Char('/'), m_prefix.size() - 1); slash != -1;
+         slash = fullKey.indexOf(QLatin1Char('/'), slash + 1)) {
+        const int index = m_sectionByName.value(fullKey.left(slash + 1), -1);
+        if (index == -1 || m_parsedAs.at(index) <= foundIn)
+            continue;
+        const QHash<QString, Span> &values = valuesOf(index);
+        const auto value = values.constFind(fullKey.mid(slash + 1));
+        if (value != values.constEnd()) {
+            found = &value.value();
+            foundIn = m_parsedAs.at(index);
+        }
+    }
+    return found;
+}
+
+QVariant IniGroup::lookUp(const QString &key) const
+{
+    const QString fullKey = m_prefix + key;
+    parseSectionFor(fullKey);
+    const Span *span = find(fullKey);
+    if (!span)
+        return QVariant();
+    QString text;
+    // A list has no text.
+    if (unescapeValue(m_data, span->begin, span->end, m_codec, text))
+        return QVariant();
+    return iniValue(text);
 }
 
 bool IniGroup::contains(const QString &key) const
 {
-    return m_values.contains(key);
+    const QString fullKey = m_prefix + key;
+    parseSectionFor(fullKey);
+    return find(fullKey) != nullptr;
 }
 
 QString IniGroup::value(const QString &key) const
 {
-    return m_values.value(key);
+    return lookUp(key).toString();
 }
 
-QStringList IniGroup::keys() const
+int IniGroup::arraySize(const QString &array) const
 {
-    return m_values.keys();
+    return lookUp(array + QStringLiteral("/size")).toInt();
+}
+
+const QVector<qint64> &IniGroup::entriesNamed(const QString &arrayPrefix, const QString &key) const
+{
+    const QString cacheKey = arrayPrefix + QChar() + key;
+    const auto cached = m_entries.constFind(cacheKey);
+    if (cached != m_entries.constEnd())
+        return cached.value();
+
+    const QString tail = QLatin1Char('/') + key;
+    QVector<qint64> numbers;
+    auto add = [&](const QString &digitsAndTail) {
+        if (!digitsAndTail.endsWith(tail))
+            return;
+        const qint64 number = entryNumber(digitsAndTail.leftRef(digitsAndTail.size() - tail.size()));
+        if (number > 0)
+            numbers.append(number);
+    };
+    for (int index = 0; index < m_sections.size(); ++index) {
+        const QString name = m_sections.at(index).name;
+        if (name.startsWith(arrayPrefix)) {
+            const QString rest = name.mid(arrayPrefix.size());
+            // Longer than any number: neither the section nor its keys name an entry.
+            if (rest.size() > 11 + tail.size())
+                continue;
+            const qint64 number = entryNumber(rest.leftRef(rest.size() - 1));
+            if (number > 0)
+                numbers.append(number);
+            const QHash<QString, Span> &values = valuesOf(index);
+            for (auto value = values.cbegin(); value != values.cend(); ++value)
+                add(rest + value.key());
+        } else if (arrayPrefix.startsWith(name)) {
+            const QString needed = arrayPrefix.mid(name.size());
+            const QHash<QString, Span> &values = valuesOf(index);
+            for (auto value = values.cbegin(); value != values.cend(); ++value) {
+                if (value.key().startsWith(needed))
+                    add(value.key().mid(needed.size()));
+            }
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return m_entries.insert(cacheKey, numbers).value();
+}
+
+qint64 IniGroup::nextArrayEntry(const QString &array, const QString &key, qint64 from) const
+{
+    const QString arrayPrefix = m_prefix + array + QLatin1Char('/');
+    const QString tail = QLatin1Char('/') + key;
+
+    // An entry that a line or a section names.
+    const QVector<qint64> &named = entriesNamed(arrayPrefix, key);
+    const auto first = std::lower_bound(named.cbegin(), named.cend(), from);
+    qint64 next = first == named.cend() ? noEntry : *first;
+
+    // A section whose name is a prefix of every entry's key, such as the
+    // group's or the array's own, is parsed at the first entry whose key sorts
+    // before the next unparsed section.
+    for (int slash = arrayPrefix.indexOf(QLatin1Char('/'), m_prefix.size() - 1); slash != -1;
+         slash = arrayPrefix.indexOf(QLatin1Char('/'), slash + 1)) {
+        const auto section = m_unparsed.constFind(arrayPrefix.left(slash + 1));
+        if (section == m_unparsed.constEnd())
+            continue;
+        const auto following = std::next(section);
+        next = std::min(next, following == m_unparsed.constEnd()
+                                      ? from
+                                      : firstEntryBefore(arrayPrefix, tail, from, following.key()));
+    }
+    return next;
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+// The value that QSettings keeps for an INI value of the form @Variant(...) or
+// @DateTime(...), when the payload (the bytes after the opening parenthesis)
+// holds one value of a scalar type: a number, a bool, a character, a text, a
+// byte array, a URL, a UUID, a date, a time, or a date and time in local time,
+// UTC or at an offset. QSettings writes those types it has no plain form for
+// (a port kept as quint16, a float, a QUrl) this way.
+//
+// The payload is read here in QDataStream's format, field by field, and never
+// handed to Qt's variant loader, which builds whatever the bytes describe and
+// recurses without limit (see IniGroup). Every other payload (containers,
+// geometry, colours, a date and time in a named time zone, a type Qt does
+// not know) gives an invalid QVariant: no text.
+QVariant decodeScalarPayload(const QByteArray &payload, bool dateTimeForm);
