@@ -1,7 +1,9 @@
 #include "disk.h"
 #include "fake_tools.h"
+#include "hang_limit.h"
 #include "hexmir.h"
 #include "hexmir_p.h"
+#include "hostile_variants.h"
 #include "os_info.h"
 #include "partition_probe.h"
 #include "private_mounts.h"
@@ -159,24 +161,37 @@ void TestHexmir::osText_data()
 {
     QTest::addColumn<bool>("mirtane");
     QTest::addColumn<QByteArray>("productFile");
+    QTest::addColumn<QString>("damaged"); // the form of a damaged product file, or none
     QTest::addColumn<QString>("osRelease"); // a fixture put at /etc/os-release, or none
     QTest::addColumn<QString>("expected");
     const QByteArray zarvikTesk("[commoninfo]\nproductname=Zarvik_Tesk\n");
-    QTest::newRow("product in its own case") << true << zarvikTesk << "" << "Zarvik_Brune";
+    const QString plain;
+    QTest::newRow("product in its own case") << true << zarvikTesk << plain << "" << "Zarvik_Brune";
     QTest::newRow("product in lower case") << true
-        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << "" << "Zarvik_Brune";
+        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << plain << "" << "Zarvik_Brune";
     QTest::newRow("other product") << true
-        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << "" << "Mirtane";
-    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << "" << "Mirtane";
-    QTest::newRow("no product file") << true << QByteArray() << "" << "Mirtane";
+        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << plain << "" << "Mirtane";
+    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << plain << "" << "Mirtane";
+    QTest::newRow("no product file") << true << QByteArray() << plain << "" << "Mirtane";
+    // Qt's variant loader recurses once a level and overflows the stack.
+    const QByteArray deepList = nestedListVariant(40000);
+    QTest::newRow("deep list as the product name") << true
+        << "[commoninfo]\nproductname=" + deepList + '\n' << plain << "" << "Mirtane";
+    QTest::newRow("deep list beside the product name") << true
+        << "[commoninfo]\nlogo=" + deepList + "\nproductname=Zarvik_Tesk\n" << plain << ""
+        << "Zarvik_Brune";
+    QTest::newRow("product file is a FIFO") << true << QByteArray() << "fifo" << "" << "Mirtane";
+    QTest::newRow("product file is a link to /dev/zero") << true << QByteArray() << "device" << ""
+                                                        << "Mirtane";
     QTest::newRow("other system: its release file, not the product file") << false << zarvikTesk
-        << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0";
+        << plain << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0";
 }
 
 void TestHexmir::osText()
 {
     QFETCH(bool, mirtane);
     QFETCH(QByteArray, productFile);
+    QFETCH(QString, damaged);
     QFETCH(QString, osRelease);
     PrivateMounts mounts;
     if (!osRelease.isEmpty()) {
@@ -192,7 +207,9 @@ void TestHexmir::osText()
         writeFile(versionPath, QByteArray());
     if (!productFile.isEmpty())
         writeFile(productPath, productFile);
-    QTEST(::osText(versionPath, productPath), "expected");
+    if (!damaged.isEmpty())
+        placeDamagedFile(productPath, damaged);
+    QTEST(withinHangLimit("osText", [&] { return ::osText(versionPath, productPath); }), "expected");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "cpu_quantities.h"
 #include "cpu_vendor.h"
 #include "fake_tools.h"
+#include "hang_limit.h"
 #include "memory_info.h"
 #include "mouse_count.h"
 #include "os_info.h"
@@ -248,6 +249,45 @@ void osInfoIsTheMountedReleaseFile()
                           QStringLiteral("18.4.0.0")}));
 }
 
+void osInfoPassesOverAHugeReleaseFile()
+{
+    const QStringList release = toolOutput(QStringLiteral(
+        ". /usr/lib/os-release; printf '%s\\n%s' \"$NAME\" \"$PRETTY_NAME\"")).split(QLatin1Char('\n'));
+    QCOMPARE(release.size(), 2);
+    PrivateMounts mounts;
+    QVERIFY2(mounts.makeWritable(QStringLiteral("/etc")), qPrintable(mounts.error()));
+    QFile::remove(QStringLiteral("/etc/os-release"));
+    makeSparseFile(QStringLiteral("/etc/os-release"), qint64(1) << 30);
+    const OsInfo info = withinHangLimit("os_info", os_info);
+    QCOMPARE(fields(info).mid(0, 2), release);
+}
+
+// "/etc/os-type" in a private /etc, holding `contents` or a FIFO for a null text.
+bool placeOsType(PrivateMounts &mounts, const QByteArray &contents)
+{
+    if (!mounts.makeWritable(QStringLiteral("/etc")))
+        return false;
+    if (contents.isNull())
+        makeFifo(QStringLiteral("/etc/os-type"));
+    else
+        writeFile(QStringLiteral("/etc/os-type"), contents);
+    return true;
+}
+
+void sudoPrefixIsEmptyForAPrivateDuvOsType()
+{
+    PrivateMounts mounts;
+    QVERIFY2(placeOsType(mounts, "DUV\t2.1.0\n"), qPrintable(mounts.error()));
+    QCOMPARE(withinHangLimit("sudoPrefix", sudoPrefix), QString());
+}
+
+void sudoPrefixPassesOverAFifoAsOsType()
+{
+    PrivateMounts mounts;
+    QVERIFY2(placeOsType(mounts, QByteArray()), qPrintable(mounts.error()));
+    QCOMPARE(withinHangLimit("sudoPrefix", sudoPrefix), QStringLiteral("sudo "));
+}
+
 // A terminal of the maker: its version file in a private /etc.
 bool makeMirtaneTerminal(PrivateMounts &mounts)
 {
@@ -341,6 +381,12 @@ void TestLiveReaders::readerAgreesWithItsOracle_data()
     row("memory_info: a mounted meminfo", Needs::privateMounts, memoryInfoIsTheMountedMeminfo);
     row("os_info: os-release sourced by sh", Needs::nothing, osInfoIsTheReleaseFileSourcedBySh);
     row("os_info: a mounted os-release", Needs::privateMounts, osInfoIsTheMountedReleaseFile);
+    row("os_info: a huge /etc/os-release counts as none", Needs::privateMounts,
+        osInfoPassesOverAHugeReleaseFile);
+    row("sudoPrefix: a DUV /etc/os-type in a private /etc", Needs::privateMounts,
+        sudoPrefixIsEmptyForAPrivateDuvOsType);
+    row("sudoPrefix: a FIFO as /etc/os-type in a private /etc", Needs::privateMounts,
+        sudoPrefixPassesOverAFifoAsOsType);
     row("isMirtane: this machine's version file", Needs::nothing, isMirtaneIsTheVersionFile);
     row("isMirtane: a version file in a private /etc", Needs::privateMounts,
         isMirtaneWithThePrivateVersionFile);
