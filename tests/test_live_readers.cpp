@@ -126,6 +126,14 @@ bool mirtaneVersionFileExists()
     return toolOutput(QStringLiteral("test -e /etc/mirtane-version && echo yes")) == QLatin1String("yes");
 }
 
+// A FIFO that nobody writes to shows at `target`.
+bool bindFifo(PrivateMounts &mounts, QTemporaryDir &dir, const QString &target)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    makeFifo(fifo);
+    return mounts.bind(fifo, target);
+}
+
 // The checks, one per reader and source of truth.
 
 void cpuFrequencyIsTheMountedKernelFigure()
@@ -199,6 +207,29 @@ void isRootIsFalseForNobody()
     QVERIFY(nobody.entered());
     QCOMPARE(toolOutput(QStringLiteral("id -u")), QStringLiteral("65534"));
     QCOMPARE(isRoot(), false);
+}
+
+// Every reader of the kernel's processor table passes over a FIFO in its
+// place, as over a table that cannot be read.
+void cpuinfoReadersPassOverAFifo()
+{
+    FakeTools tools;
+    tools.failing(QStringLiteral("sudo"));
+    tools.failing(QStringLiteral("lscpu"));
+    PrivateMounts mounts;
+    QTemporaryDir dir;
+    QVERIFY2(bindFifo(mounts, dir, QStringLiteral("/proc/cpuinfo")), qPrintable(mounts.error()));
+    QCOMPARE(quint64(withinHangLimit("cpu_frequency", cpu_frequency)), quint64(0));
+    QCOMPARE(withinHangLimit("cpu_model_name", cpu_model_name), std::string());
+    QCOMPARE(withinHangLimit("cpu_quantities", cpu_quantities).packages, 0u);
+}
+
+void memoryInfoPassesOverAFifo()
+{
+    PrivateMounts mounts;
+    QTemporaryDir dir;
+    QVERIFY2(bindFifo(mounts, dir, QStringLiteral("/proc/meminfo")), qPrintable(mounts.error()));
+    QCOMPARE(figures(withinHangLimit("memory_info", memory_info)), (QList<quint64>{0, 0, 0, 0}));
 }
 
 void memoryInfoTotalsAreThoseOfMeminfo()
@@ -379,6 +410,9 @@ void TestLiveReaders::readerAgreesWithItsOracle_data()
     row("isRoot: nobody", Needs::root, isRootIsFalseForNobody);
     row("memory_info: the totals of /proc/meminfo", Needs::nothing, memoryInfoTotalsAreThoseOfMeminfo);
     row("memory_info: a mounted meminfo", Needs::privateMounts, memoryInfoIsTheMountedMeminfo);
+    row("cpu_frequency, cpu_model_name, cpu_quantities: a FIFO as cpuinfo", Needs::privateMounts,
+        cpuinfoReadersPassOverAFifo);
+    row("memory_info: a FIFO as meminfo", Needs::privateMounts, memoryInfoPassesOverAFifo);
     row("os_info: os-release sourced by sh", Needs::nothing, osInfoIsTheReleaseFileSourcedBySh);
     row("os_info: a mounted os-release", Needs::privateMounts, osInfoIsTheMountedReleaseFile);
     row("os_info: a huge /etc/os-release counts as none", Needs::privateMounts,

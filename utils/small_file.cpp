@@ -42,15 +42,12 @@ SmallFile readSmallFile(const QString &path, int limit)
     // and a file may grow after fstat: the read itself is bounded, and one
     // byte more than the limit tells a file beyond it.
     const int bound = limit + 1;
-    QByteArray content(std::min<qint64>(bound, std::max<qint64>(status.st_size + 1, firstReadSize)),
+    QByteArray content(int(std::min<qint64>(bound, std::max<qint64>(status.st_size + 1, firstReadSize))),
                        Qt::Uninitialized);
     int filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            if (filled == bound)
-                break;
+    while (filled < bound) {
+        if (filled == content.size())
             content.resize(int(std::min<qint64>(bound, qint64(filled) * 2)));
-        }
         const ssize_t got = ::read(file.get(), content.data() + filled, size_t(content.size() - filled));
         if (got == 0)
             break;
