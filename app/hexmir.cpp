@@ -6,11 +6,11 @@
 #include "memory_probes.h"
 #include "os_info.h"
 #include "partition_probe.h"
+#include "product_file.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSharedPointer>
 
 QString memoryText(double value)
@@ -45,9 +45,7 @@ QString osInfoText(const OsInfo &info)
 QString osText(const QString &mirtaneVersionPath, const QString &productFilePath)
 {
     if (QFileInfo::exists(mirtaneVersionPath)) {
-        QSettings product(productFilePath, QSettings::IniFormat);
-        const QString productName =
-            product.value(QStringLiteral("commoninfo/productname")).toString();
+        const QString productName = productNameIn(productFilePath);
         qDebug() << "product name is " << logText(productName);
         return productName.compare(QLatin1String("Zarvik_Tesk"), Qt::CaseInsensitive) == 0
                    ? QStringLiteral("Zarvik_Brune")

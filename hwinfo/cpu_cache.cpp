@@ -1,7 +1,8 @@
 #include "cpu_cache.h"
 #include "cpu_cache_p.h"
 
-#include <fstream>
+#include "small_file.h"
+#include "small_file_stream.h"
 
 namespace {
 
@@ -54,16 +55,20 @@ CacheType cache_type_from(std::istream &type, CacheType current)
 
 CacheInfo cpu_cache_in(const std::string &directory)
 {
+    // The kernel's attributes hold a page at most.
+    const auto attribute = [&directory](const char *name) {
+        return small_file_stream(directory + name, smallFileLimit);
+    };
     CacheInfo cache;
-    if (std::ifstream size(directory + "size"); size)
-        cache.size = cache_size_from(size);
-    if (std::ifstream lineSize(directory + "coherency_line_size"); lineSize)
-        cache.line_size = number_from(lineSize);
+    if (std::optional<std::istringstream> size = attribute("size"))
+        cache.size = cache_size_from(*size);
+    if (std::optional<std::istringstream> lineSize = attribute("coherency_line_size"))
+        cache.line_size = number_from(*lineSize);
     // The kernel names the file "ways_of_associativity"; there is no "associativity".
-    if (std::ifstream ways(directory + "ways_of_associativity"); ways)
-        cache.associativity = static_cast<std::uint8_t>(number_from(ways) & 0xFF);
-    if (std::ifstream type(directory + "type"); type)
-        cache.type = cache_type_from(type, cache.type);
+    if (std::optional<std::istringstream> ways = attribute("ways_of_associativity"))
+        cache.associativity = static_cast<std::uint8_t>(number_from(*ways) & 0xFF);
+    if (std::optional<std::istringstream> type = attribute("type"))
+        cache.type = cache_type_from(*type, cache.type);
     return cache;
 }
 

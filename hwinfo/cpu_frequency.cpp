@@ -3,6 +3,7 @@
 
 #include "child_process.h"
 #include "log_text.h"
+#include "small_file_stream.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <istream>
 
 namespace {
@@ -95,8 +95,8 @@ std::uint64_t lscpu_hz(std::uint64_t floor)
 
 std::uint64_t cpu_frequency_at(const std::string &cpuinfoPath)
 {
-    std::ifstream cpuinfo(cpuinfoPath);
-    const std::uint64_t kernel = cpuinfo ? kernel_hz(cpuinfo) : 0;
+    std::optional<std::istringstream> cpuinfo = small_file_stream(cpuinfoPath, cpuinfo_limit);
+    const std::uint64_t kernel = cpuinfo ? kernel_hz(*cpuinfo) : 0;
     const std::uint64_t firmware = firmware_hz(kernel);
     return std::max({kernel, firmware, lscpu_hz(firmware)});
 }

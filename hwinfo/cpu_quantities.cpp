@@ -1,8 +1,9 @@
 #include "cpu_quantities.h"
 #include "cpu_quantities_p.h"
 
+#include "small_file_stream.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include <unistd.h>
@@ -29,13 +30,13 @@ CpuQuantities cpu_quantities_at(const std::string &cpuinfoPath)
 {
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     const std::uint32_t logical = online > 0 ? static_cast<std::uint32_t>(online) : 0;
-    std::ifstream cpuinfo(cpuinfoPath);
+    std::optional<std::istringstream> cpuinfo = small_file_stream(cpuinfoPath, cpuinfo_limit);
     if (!cpuinfo) {
         CpuQuantities quantities;
         quantities.logical = logical;
         return quantities;
     }
-    return cpu_quantities_from(logical, cpuinfo);
+    return cpu_quantities_from(logical, *cpuinfo);
 }
 
 CpuQuantities cpu_quantities()

@@ -1,7 +1,7 @@
 #include "cpu_vendor.h"
 #include "cpu_vendor_p.h"
 
-#include <fstream>
+#include "small_file_stream.h"
 
 std::string cpuinfo_value_from(std::istream &cpuinfo, const char *key)
 {
@@ -20,10 +20,10 @@ std::string cpuinfo_value_from(std::istream &cpuinfo, const char *key)
 
 std::string cpuinfo_value_at(const std::string &cpuinfoPath, const char *key)
 {
-    std::ifstream cpuinfo(cpuinfoPath);
+    std::optional<std::istringstream> cpuinfo = small_file_stream(cpuinfoPath, cpuinfo_limit);
     if (!cpuinfo)
         return std::string();
-    return cpuinfo_value_from(cpuinfo, key);
+    return cpuinfo_value_from(*cpuinfo, key);
 }
 
 std::string cpuinfo_value(const char *key)

@@ -1,8 +1,10 @@
 #include "memory_info.h"
 #include "memory_info_p.h"
 
+#include "small_file.h"
+#include "small_file_stream.h"
+
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -40,10 +42,10 @@ MemoryInfo memory_info_from(std::istream &meminfo)
 
 MemoryInfo memory_info_at(const std::string &meminfoPath)
 {
-    std::ifstream meminfo(meminfoPath);
+    std::optional<std::istringstream> meminfo = small_file_stream(meminfoPath, smallFileLimit);
     if (!meminfo)
         return MemoryInfo();
-    return memory_info_from(meminfo);
+    return memory_info_from(*meminfo);
 }
 
 MemoryInfo memory_info()

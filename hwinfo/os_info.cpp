@@ -1,10 +1,10 @@
 #include "os_info.h"
 #include "os_info_p.h"
 
+#include "small_file.h"
+#include "small_file_stream.h"
 #include "version_numbers.h"
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -53,14 +53,6 @@ std::string unquoted(const std::string &value)
     return text;
 }
 
-// A release file is a regular file (or a link to one): opening a FIFO put in
-// its place would wait for a writer forever.
-bool is_regular_file(const std::string &path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 } // namespace
 
 void strip_quotes(std::string &text)
@@ -100,17 +92,14 @@ OsInfo os_info_from_lsb_release(std::istream &file)
 OsInfo os_info_at(const std::string &osRelease, const std::string &usrLibOsRelease,
                   const std::string &lsbRelease)
 {
+    // A release file that is no regular file (a FIFO, a device) or is far
+    // larger than any counts as one that does not open.
     for (const std::string *path : {&osRelease, &usrLibOsRelease}) {
-        if (!is_regular_file(*path))
-            continue;
-        std::ifstream file(*path);
-        if (file)
-            return os_info_from_os_release(file);
+        if (std::optional<std::istringstream> file = small_file_stream(*path, smallFileLimit))
+            return os_info_from_os_release(*file);
     }
-    if (!is_regular_file(lsbRelease))
-        return OsInfo();
-    std::ifstream file(lsbRelease);
-    return file ? os_info_from_lsb_release(file) : OsInfo();
+    std::optional<std::istringstream> file = small_file_stream(lsbRelease, smallFileLimit);
+    return file ? os_info_from_lsb_release(*file) : OsInfo();
 }
 
 OsInfo os_info()

@@ -1,7 +1,9 @@
 #include "disk.h"
 #include "fake_tools.h"
+#include "hang_limit.h"
 #include "hexmir.h"
 #include "hexmir_p.h"
+#include "hostile_variants.h"
 #include "log_capture.h"
 #include "os_info.h"
 #include "partition_probe.h"
@@ -163,32 +165,47 @@ void TestHexmir::osText_data()
 {
     QTest::addColumn<bool>("mirtane");
     QTest::addColumn<QByteArray>("productFile");
+    QTest::addColumn<QString>("damaged"); // the form of a damaged product file, or none
     QTest::addColumn<QString>("osRelease"); // a fixture put at /etc/os-release, or none
     QTest::addColumn<QString>("expected");
     // The product name as the log line shows it, on the terminal's own system.
     QTest::addColumn<QString>("logged");
     const QByteArray zarvikTesk("[commoninfo]\nproductname=Zarvik_Tesk\n");
-    QTest::newRow("product in its own case") << true << zarvikTesk << "" << "Zarvik_Brune"
+    const QString plain;
+    QTest::newRow("product in its own case") << true << zarvikTesk << plain << "" << "Zarvik_Brune"
                                              << "Zarvik_Tesk";
     QTest::newRow("product in lower case") << true
-        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << "" << "Zarvik_Brune"
+        << QByteArray("[commoninfo]\nproductname=zarvik_tesk\n") << plain << "" << "Zarvik_Brune"
         << "zarvik_tesk";
     QTest::newRow("other product") << true
-        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << "" << "Mirtane" << "Corvelle";
-    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << "" << "Mirtane"
-                                     << "";
-    QTest::newRow("no product file") << true << QByteArray() << "" << "Mirtane" << "";
+        << QByteArray("[commoninfo]\nproductname=Corvelle\n") << plain << "" << "Mirtane"
+        << "Corvelle";
+    QTest::newRow("no product name") << true << QByteArray("[other]\nkey=1\n") << plain << ""
+                                     << "Mirtane" << "";
+    QTest::newRow("no product file") << true << QByteArray() << plain << "" << "Mirtane" << "";
     QTest::newRow("other system: its release file, not the product file") << false << zarvikTesk
-        << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0" << "";
+        << plain << "os-release/ubuntu-18.04.txt" << "Ubuntu 18.04.6 LTS 18.4.0 build 0" << "";
     QTest::newRow("product name beyond what is logged") << true
-        << "[commoninfo]\nproductname=" + QByteArray(20000, 'z') + "\n" << "" << "Mirtane"
+        << "[commoninfo]\nproductname=" + QByteArray(20000, 'z') + "\n" << plain << "" << "Mirtane"
         << QString(8192, QLatin1Char('z')) + " [11808 bytes left out]";
+    // Qt's variant loader recurses once a level and overflows the stack.
+    const QByteArray deepList = nestedListVariant(40000);
+    QTest::newRow("deep list as the product name") << true
+        << "[commoninfo]\nproductname=" + deepList + '\n' << plain << "" << "Mirtane" << "";
+    QTest::newRow("deep list beside the product name") << true
+        << "[commoninfo]\nlogo=" + deepList + "\nproductname=Zarvik_Tesk\n" << plain << ""
+        << "Zarvik_Brune" << "Zarvik_Tesk";
+    QTest::newRow("product file is a FIFO") << true << QByteArray() << "fifo" << "" << "Mirtane"
+                                            << "";
+    QTest::newRow("product file is a link to /dev/zero") << true << QByteArray() << "device" << ""
+                                                        << "Mirtane" << "";
 }
 
 void TestHexmir::osText()
 {
     QFETCH(bool, mirtane);
     QFETCH(QByteArray, productFile);
+    QFETCH(QString, damaged);
     QFETCH(QString, osRelease);
     QFETCH(QString, logged);
     PrivateMounts mounts;
@@ -205,8 +222,10 @@ void TestHexmir::osText()
         writeFile(versionPath, QByteArray());
     if (!productFile.isEmpty())
         writeFile(productPath, productFile);
+    if (!damaged.isEmpty())
+        placeDamagedFile(productPath, damaged);
     LogCapture log;
-    QTEST(::osText(versionPath, productPath), "expected");
+    QTEST(withinHangLimit("osText", [&] { return ::osText(versionPath, productPath); }), "expected");
     QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("product name is")),
              mirtane ? QStringList{QStringLiteral("product name is  \"%1\"").arg(logged)}
                      : QStringList());

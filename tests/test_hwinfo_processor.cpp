@@ -4,6 +4,8 @@
 #include "cpu_quantities_p.h"
 #include "cpu_vendor_p.h"
 #include "fake_tools.h"
+#include "hang_limit.h"
+#include "test_files.h"
 
 #include <QtTest>
 
@@ -369,6 +371,9 @@ void TestHwinfoProcessor::cache_readsRecordedDirectories_data()
                               << 16u << CacheType::unified;
     QTest::newRow("level the kernel does not list") << "cache/arm64-cortex-a53/index3/" << quint64(0)
                                                     << quint64(0) << 0u << CacheType::unified;
+    // Opened by name with a blocking open, each waits for a writer for ever.
+    QTest::newRow("attributes that are FIFOs") << "fifos" << quint64(0) << quint64(0) << 0u
+                                               << CacheType::unified;
 }
 
 void TestHwinfoProcessor::cache_readsRecordedDirectories()
@@ -378,7 +383,14 @@ void TestHwinfoProcessor::cache_readsRecordedDirectories()
     QFETCH(quint64, lineSize);
     QFETCH(uint, associativity);
     QFETCH(CacheType, type);
-    const CacheInfo cache = cpu_cache_in(fixture(directory));
+    QTemporaryDir fifos;
+    std::string path = fixture(directory);
+    if (directory == QLatin1String("fifos")) {
+        for (const char *name : {"size", "coherency_line_size", "ways_of_associativity", "type"})
+            makeFifo(fifos.filePath(QLatin1String(name)));
+        path = QFile::encodeName(fifos.path() + QLatin1Char('/')).toStdString();
+    }
+    const CacheInfo cache = withinHangLimit("cpu_cache", [&] { return cpu_cache_in(path); });
     QCOMPARE(quint64(cache.size), size);
     QCOMPARE(quint64(cache.line_size), lineSize);
     QCOMPARE(uint(cache.associativity), associativity);

@@ -3,6 +3,7 @@
 #include "cpu_quantities.h"
 #include "cpu_vendor.h"
 #include "fake_tools.h"
+#include "hang_limit.h"
 #include "memory_info.h"
 #include "mouse_count.h"
 #include "os_info.h"
@@ -125,6 +126,14 @@ bool mirtaneVersionFileExists()
     return toolOutput(QStringLiteral("test -e /etc/mirtane-version && echo yes")) == QLatin1String("yes");
 }
 
+// A FIFO that nobody writes to shows at `target`.
+bool bindFifo(PrivateMounts &mounts, QTemporaryDir &dir, const QString &target)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    makeFifo(fifo);
+    return mounts.bind(fifo, target);
+}
+
 // The checks, one per reader and source of truth.
 
 void cpuFrequencyIsTheMountedKernelFigure()
@@ -200,6 +209,29 @@ void isRootIsFalseForNobody()
     QCOMPARE(isRoot(), false);
 }
 
+// Every reader of the kernel's processor table passes over a FIFO in its
+// place, as over a table that cannot be read.
+void cpuinfoReadersPassOverAFifo()
+{
+    FakeTools tools;
+    tools.failing(QStringLiteral("sudo"));
+    tools.failing(QStringLiteral("lscpu"));
+    PrivateMounts mounts;
+    QTemporaryDir dir;
+    QVERIFY2(bindFifo(mounts, dir, QStringLiteral("/proc/cpuinfo")), qPrintable(mounts.error()));
+    QCOMPARE(quint64(withinHangLimit("cpu_frequency", cpu_frequency)), quint64(0));
+    QCOMPARE(withinHangLimit("cpu_model_name", cpu_model_name), std::string());
+    QCOMPARE(withinHangLimit("cpu_quantities", cpu_quantities).packages, 0u);
+}
+
+void memoryInfoPassesOverAFifo()
+{
+    PrivateMounts mounts;
+    QTemporaryDir dir;
+    QVERIFY2(bindFifo(mounts, dir, QStringLiteral("/proc/meminfo")), qPrintable(mounts.error()));
+    QCOMPARE(figures(withinHangLimit("memory_info", memory_info)), (QList<quint64>{0, 0, 0, 0}));
+}
+
 void memoryInfoTotalsAreThoseOfMeminfo()
 {
     const QByteArray meminfo = readFile(QStringLiteral("/proc/meminfo"));
@@ -246,6 +278,45 @@ void osInfoIsTheMountedReleaseFile()
     QCOMPARE(fields(os_info()),
              (QStringList{QStringLiteral("Ubuntu"), QStringLiteral("Ubuntu 18.04.6 LTS"),
                           QStringLiteral("18.4.0.0")}));
+}
+
+void osInfoPassesOverAHugeReleaseFile()
+{
+    const QStringList release = toolOutput(QStringLiteral(
+        ". /usr/lib/os-release; printf '%s\\n%s' \"$NAME\" \"$PRETTY_NAME\"")).split(QLatin1Char('\n'));
+    QCOMPARE(release.size(), 2);
+    PrivateMounts mounts;
+    QVERIFY2(mounts.makeWritable(QStringLiteral("/etc")), qPrintable(mounts.error()));
+    QFile::remove(QStringLiteral("/etc/os-release"));
+    makeSparseFile(QStringLiteral("/etc/os-release"), qint64(1) << 30);
+    const OsInfo info = withinHangLimit("os_info", os_info);
+    QCOMPARE(fields(info).mid(0, 2), release);
+}
+
+// "/etc/os-type" in a private /etc, holding `contents` or a FIFO for a null text.
+bool placeOsType(PrivateMounts &mounts, const QByteArray &contents)
+{
+    if (!mounts.makeWritable(QStringLiteral("/etc")))
+        return false;
+    if (contents.isNull())
+        makeFifo(QStringLiteral("/etc/os-type"));
+    else
+        writeFile(QStringLiteral("/etc/os-type"), contents);
+    return true;
+}
+
+void sudoPrefixIsEmptyForAPrivateDuvOsType()
+{
+    PrivateMounts mounts;
+    QVERIFY2(placeOsType(mounts, "DUV\t2.1.0\n"), qPrintable(mounts.error()));
+    QCOMPARE(withinHangLimit("sudoPrefix", sudoPrefix), QString());
+}
+
+void sudoPrefixPassesOverAFifoAsOsType()
+{
+    PrivateMounts mounts;
+    QVERIFY2(placeOsType(mounts, QByteArray()), qPrintable(mounts.error()));
+    QCOMPARE(withinHangLimit("sudoPrefix", sudoPrefix), QStringLiteral("sudo "));
 }
 
 // A terminal of the maker: its version file in a private /etc.
@@ -339,8 +410,17 @@ void TestLiveReaders::readerAgreesWithItsOracle_data()
     row("isRoot: nobody", Needs::root, isRootIsFalseForNobody);
     row("memory_info: the totals of /proc/meminfo", Needs::nothing, memoryInfoTotalsAreThoseOfMeminfo);
     row("memory_info: a mounted meminfo", Needs::privateMounts, memoryInfoIsTheMountedMeminfo);
+    row("cpu_frequency, cpu_model_name, cpu_quantities: a FIFO as cpuinfo", Needs::privateMounts,
+        cpuinfoReadersPassOverAFifo);
+    row("memory_info: a FIFO as meminfo", Needs::privateMounts, memoryInfoPassesOverAFifo);
     row("os_info: os-release sourced by sh", Needs::nothing, osInfoIsTheReleaseFileSourcedBySh);
     row("os_info: a mounted os-release", Needs::privateMounts, osInfoIsTheMountedReleaseFile);
+    row("os_info: a huge /etc/os-release counts as none", Needs::privateMounts,
+        osInfoPassesOverAHugeReleaseFile);
+    row("sudoPrefix: a DUV /etc/os-type in a private /etc", Needs::privateMounts,
+        sudoPrefixIsEmptyForAPrivateDuvOsType);
+    row("sudoPrefix: a FIFO as /etc/os-type in a private /etc", Needs::privateMounts,
+        sudoPrefixPassesOverAFifoAsOsType);
     row("isMirtane: this machine's version file", Needs::nothing, isMirtaneIsTheVersionFile);
     row("isMirtane: a version file in a private /etc", Needs::privateMounts,
         isMirtaneWithThePrivateVersionFile);

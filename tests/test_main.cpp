@@ -1,4 +1,5 @@
 #include "fake_tools.h"
+#include "private_mounts.h"
 #include "test_files.h"
 #include "virtual_display.h"
 
@@ -114,19 +115,26 @@ void TestMain::program_showsTitleOrExitsWithMinusOne_data()
     QTest::addColumn<QByteArray>("languageFile");
     QTest::addColumn<bool>("brokenModule");
     QTest::addColumn<bool>("userDirsFifo");
+    QTest::addColumn<bool>("osTypeFifo");
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("English language file")
-        << QByteArray("[System]\nLanguage=English\n") << false << false << "title: Hardware detection\n" << 0;
+        << QByteArray("[System]\nLanguage=English\n") << false << false << false
+        << "title: Hardware detection\n" << 0;
     QTest::newRow("no language file, Chinese locale")
-        << QByteArray() << false << false << "title: 硬件检测\n" << 0;
+        << QByteArray() << false << false << false << "title: 硬件检测\n" << 0;
     // The row components import this module; a copy that names a plug-in
     // which does not exist, found before the installed one, fails them.
-    QTest::newRow("main document cannot be created") << QByteArray() << true << false << "" << -1;
-    // Qt opens the desktop's folder list to find the documents folder, where
-    // the language file is; a FIFO there would hold the start for good.
+    QTest::newRow("main document cannot be created") << QByteArray() << true << false << false << "" << -1;
+    // Qt would open the desktop's folder list to find the documents folder,
+    // where the language file is; a FIFO there would hold the start for good.
     QTest::newRow("FIFO as the desktop's folder list")
-        << QByteArray("[System]\nLanguage=English\n") << false << true << "title: Hardware detection\n" << 0;
+        << QByteArray("[System]\nLanguage=English\n") << false << true << false
+        << "title: Hardware detection\n" << 0;
+    // Read by the memory probe at start, before the window shows.
+    QTest::newRow("FIFO as /etc/os-type")
+        << QByteArray("[System]\nLanguage=English\n") << false << false << true
+        << "title: Hardware detection\n" << 0;
 }
 
 void TestMain::program_showsTitleOrExitsWithMinusOne()
@@ -134,6 +142,7 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
     QFETCH(QByteArray, languageFile);
     QFETCH(bool, brokenModule);
     QFETCH(bool, userDirsFifo);
+    QFETCH(bool, osTypeFifo);
     QFETCH(QString, output);
     QFETCH(int, exitCode);
     QTemporaryDir home;
@@ -141,6 +150,13 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
         writeFile(home.filePath(QStringLiteral("Documents/Corvelle/language_installed.ini")), languageFile);
     if (userDirsFifo)
         makeFifo(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+    PrivateMounts mounts;
+    if (osTypeFifo) {
+        if (!PrivateMounts::available())
+            QSKIP("needs root: a FIFO at /etc/os-type in a mount namespace of the test's own");
+        QVERIFY2(mounts.makeWritable(QStringLiteral("/etc")), qPrintable(mounts.error()));
+        makeFifo(QStringLiteral("/etc/os-type"));
+    }
     if (brokenModule)
         writeFile(home.filePath(QStringLiteral("qml/QtGraphicalEffects/qmldir")),
                   "module QtGraphicalEffects\nplugin halvex_absent_plugin\n");

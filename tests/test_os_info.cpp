@@ -1,5 +1,7 @@
 #include "fake_tools.h"
+#include "hang_limit.h"
 #include "os_info_p.h"
+#include "test_files.h"
 
 #include <QtTest>
 
@@ -73,6 +75,17 @@ void TestOsInfo::osInfo_readsFirstFileThatOpens_data()
     QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
     QTest::newRow("FIFOs in place of the files") << fifo << ubuntu << fifo << "Ubuntu|Ubuntu 18.04.6 LTS|18.4.0.0";
     QTest::newRow("a FIFO in place of /etc/lsb-release") << missing << missing << fifo << "||0.0.0.0";
+    // Read whole, it costs a gigabyte and half a minute at every refresh.
+    const QString sparsePath = m_dir.filePath(QStringLiteral("sparse"));
+    makeSparseFile(sparsePath, qint64(1) << 30);
+    const std::string sparse = QFile::encodeName(sparsePath).toStdString();
+    QTest::newRow("huge files in place of the os-release files")
+        << sparse << sparse << lsb << "Ubuntu|Ubuntu 18.04.6 LTS|18.4.0.0";
+    QTest::newRow("a huge file in place of /etc/lsb-release") << missing << missing << sparse << "||0.0.0.0";
+    const std::string zero = QFile::encodeName(m_dir.filePath(QStringLiteral("zero"))).toStdString();
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(zero)));
+    QTest::newRow("links to /dev/zero in place of the files") << zero << ubuntu << zero
+                                                              << "Ubuntu|Ubuntu 18.04.6 LTS|18.4.0.0";
 }
 
 void TestOsInfo::osInfo_readsFirstFileThatOpens()
@@ -81,7 +94,10 @@ void TestOsInfo::osInfo_readsFirstFileThatOpens()
     QFETCH(std::string, usrLibOsRelease);
     QFETCH(std::string, lsbRelease);
     QFETCH(QString, expected);
-    QCOMPARE(summary(os_info_at(osRelease, usrLibOsRelease, lsbRelease)), expected);
+    QCOMPARE(summary(withinHangLimit("os_info", [&] {
+                 return os_info_at(osRelease, usrLibOsRelease, lsbRelease);
+             })),
+             expected);
 }
 
 void TestOsInfo::osRelease_parsesKeysAndVersion_data()

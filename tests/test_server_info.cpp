@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -119,6 +120,7 @@ private slots:
     void readConfig_fileExchangedWithFifoNeverBlocks();
     void readConfig_findsSettingsInTheDocumentsFolder_data();
     void readConfig_findsSettingsInTheDocumentsFolder();
+    void readConfig_folderListExchangedWithFifoNeverBlocks();
     void readConfig_replacesWorkerOnlyForNewAddressOrPort();
     void update_availableFollowsTheAnswers();
     void result_hugeServerMessageIsLoggedCut();
@@ -471,6 +473,42 @@ void TestServerInfo::readConfig_findsSettingsInTheDocumentsFolder()
     QFile::remove(path);
     QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
     QCOMPARE(run.lines, QStringList{probeLine(QStringLiteral("10.1.1.1"), QString(), false, false)});
+}
+
+// The folder list is read as it was opened: a FIFO that takes its place at any
+// moment is a missing list, and the default folder serves.
+void TestServerInfo::readConfig_folderListExchangedWithFifoNeverBlocks()
+{
+    const QString fifo = userDirsPath() + QStringLiteral(".fifo");
+    const QString papers = QDir::homePath() + QStringLiteral("/Papers/Corvelle/settings.ini");
+    const QString listed = probeLine(QStringLiteral("10.1.1.1"), QString(), false, false);
+    const QString fallback = probeLine(QStringLiteral("10.2.2.2"), QString(), false, false);
+    const auto removeFiles = qScopeGuard([&] {
+        QFile::remove(fifo);
+        QFile::remove(userDirsPath());
+        QFile::remove(papers);
+    });
+    placeFolderList(userDirsPath(), QStringLiteral("another folder"));
+    makeFifo(fifo);
+    writeFile(papers, "[SERVERINFO]\nCURSERVERIP=10.1.1.1\n");
+    writeSettings("[SERVERINFO]\nCURSERVERIP=10.2.2.2\n");
+
+    // Until the reads have met both, within a bounded number of tries.
+    QSet<QString> seen;
+    for (int attempt = 0; attempt < 20 && seen.size() < 2; ++attempt) {
+        ProbeRun run;
+        {
+            PathExchanger exchanger(userDirsPath(), fifo);
+            run = readInProbe(2000);
+            QVERIFY2(exchanger.exchanges() > 0, "the paths were not exchanged");
+        }
+        QVERIFY2(probeFault(run).isEmpty(), qPrintable(probeFault(run)));
+        for (const QString &read : qAsConst(run.lines)) {
+            QVERIFY2(read == listed || read == fallback, qPrintable(read));
+            seen.insert(read);
+        }
+    }
+    QCOMPARE(seen.size(), 2);
 }
 
 // Nothing is queried here, so no worker goes near the network.

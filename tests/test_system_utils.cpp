@@ -1,4 +1,6 @@
 #include "fake_tools.h"
+#include "hang_limit.h"
+#include "hostile_variants.h"
 #include "test_files.h"
 #include "log_capture.h"
 #include "system_utils.h"
@@ -37,6 +39,18 @@ QString fileHolding(const QTemporaryDir &dir, const QString &name, const QByteAr
     const QString path = dir.filePath(name);
     if (!contents.isNull())
         writeFile(path, contents);
+    return path;
+}
+
+// The path of `name` in `dir`: a file holding `contents` unless that is null,
+// or a damaged file of the form `damaged` when that is not empty.
+QString fileHolding(const QTemporaryDir &dir, const QString &name, const QByteArray &contents,
+                    const QString &damaged)
+{
+    if (damaged.isEmpty())
+        return fileHolding(dir, name, contents);
+    const QString path = dir.filePath(name);
+    placeDamagedFile(path, damaged);
     return path;
 }
 
@@ -253,34 +267,58 @@ void TestSystemUtils::getArch_returnsArchOutput()
 void TestSystemUtils::getClientProductName_keepsKnownClientsOnly_data()
 {
     QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("damaged"); // the form of a damaged file, or none
     QTest::addColumn<QString>("productName");
-    QTest::addColumn<QString>("logged"); // the name as the log line shows it
+    QTest::addColumn<QString>("logged"); // the name as the log line shows it; null: not checked
+    const QString plain;
     QTest::newRow("corvelle, lower case") << QByteArray("[commoninfo]\nproductname=corvelle\n")
-                                          << "corvelle" << "corvelle";
+                                          << plain << "corvelle" << "corvelle";
     QTest::newRow("Corvelle") << QByteArray("[commoninfo]\nproductname=Corvelle\nversion=6.2\n")
-                              << "Corvelle" << "Corvelle";
+                              << plain << "Corvelle" << "Corvelle";
     QTest::newRow("zarvik tesk, any case") << QByteArray("[commoninfo]\nproductname=ZARVIK_tesk\n")
-                                           << "ZARVIK_tesk" << "ZARVIK_tesk";
-    QTest::newRow("other product") << QByteArray("[commoninfo]\nproductname=Pelloran\n") << "Haldor"
-                                   << "Pelloran";
-    QTest::newRow("empty name") << QByteArray("[commoninfo]\nproductname=\n") << "Haldor" << "";
-    QTest::newRow("other group") << QByteArray("[general]\nproductname=Corvelle\n") << "Haldor" << "";
-    QTest::newRow("no file") << QByteArray() << "Haldor" << "";
+                                           << plain << "ZARVIK_tesk" << "ZARVIK_tesk";
+    QTest::newRow("other product") << QByteArray("[commoninfo]\nproductname=Pelloran\n") << plain
+                                   << "Haldor" << "Pelloran";
+    QTest::newRow("empty name") << QByteArray("[commoninfo]\nproductname=\n") << plain << "Haldor"
+                                << "";
+    QTest::newRow("other group") << QByteArray("[general]\nproductname=Corvelle\n") << plain
+                                 << "Haldor" << "";
+    // The file is read without a codec: its bytes are Latin-1 characters, so
+    // a Kelvin sign in UTF-8 is no "k", which in UTF-8 it would fold to.
+    QTest::newRow("Kelvin sign in UTF-8")
+            << QByteArray("[commoninfo]\nproductname=Zarvi\xe2\x84\xaa_Tesk\n") << plain << "Haldor"
+            << QString();
+    QTest::newRow("no file") << QByteArray() << plain << "Haldor" << "";
     QTest::newRow("name beyond what is logged")
-        << "[commoninfo]\nproductname=" + QByteArray(20000, 'z') + "\n" << "Haldor"
+        << "[commoninfo]\nproductname=" + QByteArray(20000, 'z') + "\n" << plain << "Haldor"
         << QString(8192, QLatin1Char('z')) + " [11808 bytes left out]";
+    // Qt's variant loader recurses once a level and overflows the stack.
+    const QByteArray deepList = nestedListVariant(40000);
+    QTest::newRow("deep list as the name")
+            << "[commoninfo]\nproductname=" + deepList + '\n' << plain << "Haldor" << "";
+    QTest::newRow("deep list beside the name")
+            << "[commoninfo]\nlogo=" + deepList + "\nproductname=Corvelle\n" << plain << "Corvelle"
+            << "Corvelle";
+    QTest::newRow("FIFO") << QByteArray() << "fifo" << "Haldor" << "";
+    QTest::newRow("link to /dev/zero") << QByteArray() << "device" << "Haldor" << "";
+    QTest::newRow("sparse file of 1 GiB") << QByteArray() << "sparse" << "Haldor" << "";
 }
 
 void TestSystemUtils::getClientProductName_keepsKnownClientsOnly()
 {
     QFETCH(QByteArray, config);
+    QFETCH(QString, damaged);
     QFETCH(QString, productName);
     QFETCH(QString, logged);
     QTemporaryDir dir;
+    const QString path = fileHolding(dir, QStringLiteral("config.ini"), config, damaged);
     LogCapture log;
-    QCOMPARE(getClientProductNameFor(fileHolding(dir, QStringLiteral("config.ini"), config)), productName);
-    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("product name is")),
-             QStringList{QStringLiteral("[ getClientProductName ] product name is  \"%1\"").arg(logged)});
+    QCOMPARE(withinHangLimit("getClientProductName", [&] { return getClientProductNameFor(path); }),
+             productName);
+    if (!logged.isNull()) {
+        QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("product name is")),
+                 QStringList{QStringLiteral("[ getClientProductName ] product name is  \"%1\"").arg(logged)});
+    }
 }
 
 void TestSystemUtils::getClientProductName_readsAgentConfigBesideApplication()
@@ -297,22 +335,31 @@ void TestSystemUtils::getClientProductName_readsAgentConfigBesideApplication()
 void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly_data()
 {
     QTest::addColumn<QByteArray>("osType");
+    QTest::addColumn<QString>("damaged"); // the form of a damaged file, or none
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("DUV with fields") << QByteArray("DUV\t2.1.0\tx86_64\n") << "";
-    QTest::newRow("DUV alone, blanks around") << QByteArray("  DUV \n") << "";
-    QTest::newRow("lower case duv") << QByteArray("duv\t2.1.0\n") << "sudo ";
-    QTest::newRow("DUV not first") << QByteArray("TC\tDUV\n") << "sudo ";
-    QTest::newRow("DUV on second line") << QByteArray("TC\nDUV\n") << "sudo ";
-    QTest::newRow("empty file") << QByteArray("") << "sudo ";
-    QTest::newRow("no file") << QByteArray() << "sudo ";
+    const QString plain;
+    QTest::newRow("DUV with fields") << QByteArray("DUV\t2.1.0\tx86_64\n") << plain << "";
+    QTest::newRow("DUV alone, blanks around") << QByteArray("  DUV \n") << plain << "";
+    QTest::newRow("DUV without a line end") << QByteArray("DUV") << plain << "";
+    QTest::newRow("DUV, line end of a DOS file") << QByteArray("DUV\r\nTC\n") << plain << "";
+    QTest::newRow("lower case duv") << QByteArray("duv\t2.1.0\n") << plain << "sudo ";
+    QTest::newRow("DUV not first") << QByteArray("TC\tDUV\n") << plain << "sudo ";
+    QTest::newRow("DUV on second line") << QByteArray("TC\nDUV\n") << plain << "sudo ";
+    QTest::newRow("empty file") << QByteArray("") << plain << "sudo ";
+    QTest::newRow("no file") << QByteArray() << plain << "sudo ";
+    QTest::newRow("FIFO") << QByteArray() << "fifo" << "sudo ";
+    QTest::newRow("link to /dev/zero") << QByteArray() << "device" << "sudo ";
+    QTest::newRow("directory") << QByteArray() << "directory" << "sudo ";
 }
 
 void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly()
 {
     QFETCH(QByteArray, osType);
+    QFETCH(QString, damaged);
     QFETCH(QString, prefix);
     QTemporaryDir dir;
-    QCOMPARE(sudoPrefixFor(fileHolding(dir, QStringLiteral("os-type"), osType)), prefix);
+    const QString path = fileHolding(dir, QStringLiteral("os-type"), osType, damaged);
+    QCOMPARE(withinHangLimit("sudoPrefix", [&] { return sudoPrefixFor(path); }), prefix);
 }
 
 void TestSystemUtils::waitWithEvents_runsEventsForTheWholeTime()

@@ -5,7 +5,7 @@
 
 // The largest certificate file read. A bundle of a few hundred certificates
 // fits easily; anything larger is not a trust-root file.
-constexpr qint64 certificateFileLimit = 1024 * 1024;
+constexpr int certificateFileLimit = 1024 * 1024;
 
 // Reads the trust roots at `path`: a regular file of at most the limit that
 // holds a certificate. Anything else (a FIFO, a device, a directory, a huge

@@ -4,7 +4,9 @@
 #include "child_process.h"
 #include "log_text.h"
 #include "process_utils.h"
+#include "product_file.h"
 #include "shell_word.h"
+#include "small_file.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
-#include <QSettings>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -116,8 +117,7 @@ QString getArch()
 
 QString getClientProductNameFor(const QString &configPath)
 {
-    const QSettings config(configPath, QSettings::IniFormat);
-    const QString productName = config.value(QStringLiteral("commoninfo/productname")).toString();
+    const QString productName = productNameIn(configPath);
     qDebug() << "[" << "getClientProductName" << "]" << "product name is " << logText(productName);
     if (productName.compare(QLatin1String("Corvelle"), Qt::CaseInsensitive) == 0
         || productName.compare(QLatin1String("Zarvik_Tesk"), Qt::CaseInsensitive) == 0)
@@ -133,12 +133,11 @@ QString getClientProductName()
 
 QString sudoPrefixFor(const QString &osTypePath)
 {
-    QFile osType(osTypePath);
-    if (osType.open(QIODevice::ReadOnly)) {
-        const QByteArray firstField = osType.readLine().trimmed().split('\t').value(0);
-        if (firstField == "DUV")
-            return QString();
-    }
+    const QByteArray osType = readSmallFile(osTypePath, smallFileLimit).content;
+    const int lineEnd = osType.indexOf('\n');
+    const QByteArray firstLine = lineEnd < 0 ? osType : osType.left(lineEnd);
+    if (firstLine.trimmed().split('\t').value(0) == "DUV")
+        return QString();
     return QStringLiteral("sudo ");
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The cases of the documents folder, shared by the readers of the desktop
@@ -14,3 +17,7 @@ void addFolderListRows();
 
 // Lays out the folder list at `path` in the given form.
 void placeFolderList(const QString &path, const QString &form);
+
+// Folder lists in plain files, as the desktop writes them and as people edit
+// them: for each, a name and the text (null for no file at all).
+QList<QPair<const char *, QByteArray>> folderListTexts();

@@ -38,6 +38,23 @@ void makeSparseFile(const QString &path, qint64 size)
         qFatal("cannot make the sparse file %s", qPrintable(path));
 }
 
+void placeDamagedFile(const QString &path, const QString &form)
+{
+    if (form == QLatin1String("fifo")) {
+        makeFifo(path);
+    } else if (form == QLatin1String("sparse")) {
+        makeSparseFile(path, qint64(1) << 30);
+    } else if (form == QLatin1String("device") || form == QLatin1String("directory")) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        if (form == QLatin1String("device") ? !QFile::link(QStringLiteral("/dev/zero"), path)
+                                            : !QDir().mkdir(path))
+            qFatal("cannot put a %s at %s", qPrintable(form), qPrintable(path));
+    } else {
+        qFatal("no damaged file of the form %s", qPrintable(form));
+    }
+}
+
 QByteArray binaryFileContents()
 {
     QByteArray bytes;

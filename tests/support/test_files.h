@@ -19,5 +19,12 @@ void makeFifo(const QString &path);
 // reads as NULs. Stops the test program when it cannot.
 void makeSparseFile(const QString &path, qint64 size);
 
+// Puts at `path`, in place of any file there, a file of the named form that
+// a reader of small files must refuse without waiting on it: "fifo" (a FIFO
+// nobody writes to), "device" (a link to /dev/zero, which never ends),
+// "sparse" (1 GiB of NULs that takes no space) or "directory". Stops the test
+// program when it cannot, or for another form.
+void placeDamagedFile(const QString &path, const QString &form);
+
 // Every byte value, four times over: newlines, brackets and NULs among them.
 QByteArray binaryFileContents();
