@@ -237,6 +237,7 @@ private slots:
     void collectFiles_entersEachLinkedDirectoryOnce_data();
     void collectFiles_entersEachLinkedDirectoryOnce();
     void collectFiles_followsLinksToRootsOfTwoFileSystems();
+    void walks_enterNoKernelTreeBelowALink();
     void copyDirectory_copiesEachLinkedDirectoryOnce_data();
     void copyDirectory_copiesEachLinkedDirectoryOnce();
     void copyDirectory_copiesVisibleTreeKeepingExistingFiles_data();
@@ -368,6 +369,36 @@ void TestFileUtils::collectFiles_followsLinksToRootsOfTwoFileSystems()
     QCOMPARE(filesBelow(root.filePath(QStringLiteral("src"))),
              (QStringList{QStringLiteral("file"), QStringLiteral("outside/o.txt")}));
     QCOMPARE(log.lines(QtWarningMsg), QStringList());
+}
+
+// A link to a tree the kernel's own is mounted in, as a link to "/" is, leads
+// either walk there no more than a link straight into it; the tree walked
+// without a link is walked as it stands.
+void TestFileUtils::walks_enterNoKernelTreeBelowALink()
+{
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/file"), QStringLiteral("outside/o.txt"),
+                         QStringLiteral("outside/kernel/"), QStringLiteral("src/link -> ../outside")});
+    PrivateMounts mounts;
+    QVERIFY2(mounts.bind(QStringLiteral("/sys/devices/system/cpu"), root.filePath(QStringLiteral("outside/kernel"))),
+             qPrintable(mounts.error()));
+
+    LogCapture log;
+    const QString src = root.filePath(QStringLiteral("src"));
+    QCOMPARE(filesBelow(src), (QStringList{QStringLiteral("file"), QStringLiteral("link/o.txt")}));
+    QCOMPARE(relativeWarnings(log.lines(QtWarningMsg), src),
+             QStringList{QStringLiteral("[ collectFiles ] skips a kernel pseudo file system reached "
+                                        "through a link: link/kernel")});
+
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    copyDirectory(src, copy);
+    QCOMPARE(entriesBelow(copy), (QStringList{QStringLiteral("file"), QStringLiteral("link/"),
+                                              QStringLiteral("link/o.txt")}));
+
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    QVERIFY(filesBelow(outside).contains(QStringLiteral("kernel/online")));
 }
 
 void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()

@@ -70,7 +70,9 @@ bool isKernelPseudoTree(const QString &path)
 // directory is followed only into a directory not entered before in this
 // walk: a link back to an enclosing directory would recurse without end, and
 // links that lead to one directory along several paths would double the walk
-// at every level. Nor does a link lead the walk into the kernel's own trees.
+// at every level. Nor does a link lead the walk into the kernel's own trees,
+// whether it points there itself or to a tree the kernel's is mounted in: a
+// link to "/" would otherwise walk all of "/proc".
 class WalkedDirectories
 {
 public:
@@ -80,8 +82,9 @@ public:
     {
     }
 
-    // Whether to walk the directory listed as `dir`; records it when so.
-    bool enter(const QFileInfo &dir)
+    // Whether to walk the directory listed as `dir`, which the walk reached
+    // through a link when `belowLink`; records it when so.
+    bool enter(const QFileInfo &dir, bool belowLink)
     {
         const DirectoryIdentity identity = identityOf(dir.absoluteFilePath());
         if (dir.isSymLink()) {
@@ -89,6 +92,8 @@ public:
                 return skip("skips a link to a directory already walked:", dir);
             if (isKernelPseudoTree(dir.absoluteFilePath()))
                 return skip("skips a link into a kernel pseudo file system:", dir);
+        } else if (belowLink && isKernelPseudoTree(dir.absoluteFilePath())) {
+            return skip("skips a kernel pseudo file system reached through a link:", dir);
         }
         m_entered.insert(identity);
         return true;
@@ -105,7 +110,7 @@ private:
     const char *m_function;
 };
 
-void copyTree(const QString &srcDir, QString dstDir, WalkedDirectories &walked)
+void copyTree(const QString &srcDir, QString dstDir, WalkedDirectories &walked, bool belowLink)
 {
     const QString source = QDir(srcDir).canonicalPath();
     // Copying a tree into itself would find the copy in the listing and go on
@@ -127,20 +132,21 @@ void copyTree(const QString &srcDir, QString dstDir, WalkedDirectories &walked)
         if (entry.isFile()) {
             if (!QFile::exists(target))
                 QFile::copy(entry.absoluteFilePath(), target);
-        } else if (entry.isDir() && walked.enter(entry)) {
-            copyTree(entry.absoluteFilePath(), target, walked);
+        } else if (entry.isDir() && walked.enter(entry, belowLink)) {
+            copyTree(entry.absoluteFilePath(), target, walked, belowLink || entry.isSymLink());
         }
     }
 }
 
-void collectTree(const QString &dirPath, QStringList &files, WalkedDirectories &walked)
+void collectTree(const QString &dirPath, QStringList &files, WalkedDirectories &walked,
+                 bool belowLink)
 {
     const QFileInfoList entries = visibleEntries(dirPath);
     for (const QFileInfo &entry : entries) {
         if (entry.isFile())
             files.append(entry.absoluteFilePath());
-        else if (entry.isDir() && walked.enter(entry))
-            collectTree(entry.absoluteFilePath(), files, walked);
+        else if (entry.isDir() && walked.enter(entry, belowLink))
+            collectTree(entry.absoluteFilePath(), files, walked, belowLink || entry.isSymLink());
     }
 }
 
@@ -156,13 +162,13 @@ void copyDirectory(const QString &srcDir, const QString &dstDir)
     // An empty destination names the current directory, as it does for QDir;
     // with the separator appended it would name "/" instead.
     WalkedDirectories walked(srcDir, "copyDirectory");
-    copyTree(srcDir, dstDir.isEmpty() ? QStringLiteral(".") : dstDir, walked);
+    copyTree(srcDir, dstDir.isEmpty() ? QStringLiteral(".") : dstDir, walked, false);
 }
 
 void collectFiles(const QString &dirPath, QStringList &files)
 {
     WalkedDirectories walked(dirPath, "collectFiles");
-    collectTree(dirPath, files, walked);
+    collectTree(dirPath, files, walked, false);
 }
 
 bool delFilesInDir(const QString &dirPath)
