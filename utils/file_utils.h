@@ -6,8 +6,8 @@
 // The directory functions see what QDir lists by default: files (a link to a
 // file counts as that file) and directories, without hidden entries. The copy
 // and the collection follow a link to a directory only into one they have not
-// entered yet in that call, and never into the kernel's proc or sysfs trees;
-// they log each link they leave alone.
+// entered yet in that call, and never reach the kernel's proc or sysfs trees
+// by way of a link; they log each directory they leave alone.
 
 // True when the directory is missing or holds no visible file or directory.
 bool dirIsEmpty(const QString &dirPath);
