@@ -251,7 +251,7 @@ private slots:
     void delFilesInDir_refusesEmptyOrMissingPath_data();
     void delFilesInDir_refusesEmptyOrMissingPath();
     void removeUsbDriveFiles_logsMissingDriverFiles();
-    void removeUsbDriveFiles_removesDriversAndTheirPackages();
+    void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
 
 void TestFileUtils::dirIsEmpty_countsVisibleEntriesOnly_data()
@@ -579,42 +579,68 @@ void TestFileUtils::delFilesInDir_refusesEmptyOrMissingPath()
     QCOMPARE(log.lines(QtCriticalMsg), log.lines());
 }
 
+namespace {
+
+// The three lines of a system without the driver files.
+QStringList missingDriverFileLines()
+{
+    const QString prefix = QStringLiteral("[ removeUsbDriveFiles ] File:  \"C:\\\\Windows\\\\System32\\\\drivers\\\\");
+    return {prefix + QStringLiteral("ombrafilter.sys\"  not exist."),
+            prefix + QStringLiteral("ombrahub.sys\"  not exist."),
+            prefix + QStringLiteral("ombrastub.sys\"  not exist.")};
+}
+
+} // namespace
+
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()
 {
     ScratchCurrentDir scratch;
     LogCapture log;
     removeUsbDriveFiles();
-    const QString prefix = QStringLiteral("[ removeUsbDriveFiles ] File:  \"C:\\\\Windows\\\\System32\\\\drivers\\\\");
-    QCOMPARE(log.lines(), (QStringList{prefix + QStringLiteral("ombrafilter.sys\"  not exist."),
-                                       prefix + QStringLiteral("ombrahub.sys\"  not exist."),
-                                       prefix + QStringLiteral("ombrastub.sys\"  not exist.")}));
+    QCOMPARE(log.lines(), missingDriverFileLines());
     QCOMPARE(log.lines(QtDebugMsg), log.lines());
 }
 
-// On Linux the Windows paths name entries of the current directory whose
-// names hold backslashes, which lets the real file operations run.
-void TestFileUtils::removeUsbDriveFiles_removesDriversAndTheirPackages()
+// On Linux the Windows paths, read as relative names, would name entries of
+// the current directory whose names hold backslashes: the driver files as
+// files there, the package folder as a directory holding packages and a link
+// to a directory elsewhere.
+void TestFileUtils::removeUsbDriveFiles_leavesTheCurrentDirectoryAlone()
 {
     ScratchCurrentDir scratch;
     const QString drivers = QStringLiteral("C:\\Windows\\System32\\drivers\\");
     const QString repository = QStringLiteral("C:\\Windows\\System32\\DriverStore\\FileRepository\\");
-    create(QStringLiteral("."), {drivers + QStringLiteral("ombrahub.sys"), drivers + QStringLiteral("other.sys"),
-                                 repository + QStringLiteral("/ombrastub.inf_amd64_5f1c/ombrastub.sys"),
-                                 repository + QStringLiteral("/ombrahub.inf_amd64_93ab/"),
-                                 repository + QStringLiteral("/ombrahub.cat"),
-                                 repository + QStringLiteral("/Ombrahub.inf_x86/"),
-                                 repository + QStringLiteral("/other.inf_amd64/")});
+    create(QStringLiteral("."),
+           {drivers + QStringLiteral("ombrafilter.sys"), drivers + QStringLiteral("ombrahub.sys"),
+            drivers + QStringLiteral("ombrastub.sys"),
+            repository + QStringLiteral("/ombrastub.inf_amd64_5f1c/ombrastub.sys"),
+            repository + QStringLiteral("/ombrahub.inf_amd64_93ab/"), repository + QStringLiteral("/ombrahub.cat"),
+            QStringLiteral("elsewhere/first"), QStringLiteral("elsewhere/second"),
+            repository + QStringLiteral("/ombrahub-link -> ../elsewhere")});
+    // In the sorted order of entriesBelow: "DriverStore" before "drivers",
+    // both before "elsewhere".
+    const QStringList planted = {
+        repository + QStringLiteral("/"),
+        repository + QStringLiteral("/ombrahub-link/"),
+        repository + QStringLiteral("/ombrahub.cat"),
+        repository + QStringLiteral("/ombrahub.inf_amd64_93ab/"),
+        repository + QStringLiteral("/ombrastub.inf_amd64_5f1c/"),
+        repository + QStringLiteral("/ombrastub.inf_amd64_5f1c/ombrastub.sys"),
+        drivers + QStringLiteral("ombrafilter.sys"),
+        drivers + QStringLiteral("ombrahub.sys"),
+        drivers + QStringLiteral("ombrastub.sys"),
+        QStringLiteral("elsewhere/"),
+        QStringLiteral("elsewhere/first"),
+        QStringLiteral("elsewhere/second"),
+    };
+    QCOMPARE(entriesBelow(QStringLiteral(".")), planted);
+
     LogCapture log;
     removeUsbDriveFiles();
 
-    QVERIFY(!QFileInfo::exists(drivers + QStringLiteral("ombrahub.sys")));
-    QVERIFY(QFileInfo::exists(drivers + QStringLiteral("other.sys")));
-    QCOMPARE(QDir(repository).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             (QStringList{QStringLiteral("Ombrahub.inf_x86"), QStringLiteral("other.inf_amd64")}));
-    QVERIFY(log.contains(QtDebugMsg,
-                         QStringLiteral("Remove  \"C:\\\\Windows\\\\System32\\\\drivers\\\\ombrahub.sys\"  success.")));
-    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral("Remove path: ")).size(), 3);
-    QCOMPARE(log.lines(QtDebugMsg).filter(QStringLiteral(" not exist.")).size(), 2);
+    QCOMPARE(entriesBelow(QStringLiteral(".")), planted);
+    QCOMPARE(log.lines(), missingDriverFileLines());
+    QCOMPARE(log.lines(QtDebugMsg), log.lines());
 }
 
 QTEST_GUILESS_MAIN(TestFileUtils)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
+
 Q_DECLARE_METATYPE(SmallFile::Outcome)
 
 namespace {
@@ -42,7 +44,8 @@ private:
 void TestSmallFile::read_givesTheWholeFileOrNothingWithoutWaiting_data()
 {
     QTest::addColumn<QString>("form"); // "file", "fifo", "directory", "sparse", "link", "missing", "path"
-    QTest::addColumn<QByteArray>("contents"); // what a file holds; the path for "link" and "path"
+    // What a file holds; the path for "link" and "path"; the size in decimal for "sparse".
+    QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<int>("limit");
     QTest::addColumn<SmallFile::Outcome>("outcome");
     QTest::addColumn<QByteArray>("content"); // null when nothing is read
@@ -69,14 +72,37 @@ void TestSmallFile::read_givesTheWholeFileOrNothingWithoutWaiting_data()
     QTest::newRow("link to a regular file") << "link" << QByteArray("/usr/lib/os-release")
                                             << smallFileLimit << Outcome::Read
                                             << readFile(QStringLiteral("/usr/lib/os-release"));
-    QTest::newRow("sparse file of 1 GiB") << "sparse" << none << smallFileLimit << Outcome::TooLarge
-                                          << none;
+    QTest::newRow("sparse file of 1 GiB") << "sparse" << QByteArray::number(1 << 30) << smallFileLimit
+                                          << Outcome::TooLarge << none;
     QTest::newRow("missing file") << "missing" << none << caseLimit << Outcome::Unreadable << none;
     // The kernel's files report a size of 0.
     QTest::newRow("kernel file") << "path" << QByteArray("/proc/version") << caseLimit << Outcome::Read
                                  << readFile(QStringLiteral("/proc/version"));
     QTest::newRow("kernel file beyond the limit") << "path" << QByteArray("/proc/cpuinfo") << 100
                                                   << Outcome::TooLarge << none;
+
+    // The limits at the edges of an int: no arithmetic on them may overflow.
+    QTest::newRow("largest limit") << "file" << release << INT_MAX << Outcome::Read << release;
+    QTest::newRow("largest limit but one") << "file" << release << INT_MAX - 1 << Outcome::Read << release;
+    QTest::newRow("kernel file at the largest limit") << "path" << QByteArray("/proc/version") << INT_MAX
+                                                      << Outcome::Read
+                                                      << readFile(QStringLiteral("/proc/version"));
+    QTest::newRow("empty file at limit 0") << "file" << QByteArray("") << 0 << Outcome::Read << QByteArray("");
+    QTest::newRow("one byte at limit 0") << "file" << QByteArray("x") << 0 << Outcome::TooLarge << none;
+    QTest::newRow("kernel file at limit 0") << "path" << QByteArray("/proc/version") << 0 << Outcome::TooLarge
+                                            << none;
+    QTest::newRow("empty file at limit -1") << "file" << QByteArray("") << -1 << Outcome::TooLarge << none;
+    QTest::newRow("empty file at the smallest limit") << "file" << QByteArray("") << INT_MIN
+                                                      << Outcome::TooLarge << none;
+    // No QByteArray holds as many bytes as an int counts: a file of 2 GiB
+    // less a page or more is too large whatever the limit, found so by its
+    // size, unread.
+    QTest::newRow("sparse file of INT_MAX bytes at the largest limit")
+        << "sparse" << QByteArray::number(INT_MAX) << INT_MAX << Outcome::TooLarge << none;
+    QTest::newRow("sparse file of INT_MAX bytes at the largest limit but one")
+        << "sparse" << QByteArray::number(INT_MAX) << INT_MAX - 1 << Outcome::TooLarge << none;
+    QTest::newRow("sparse file of 2 GiB less a page at the largest limit")
+        << "sparse" << QByteArray::number(INT_MAX - 4095) << INT_MAX << Outcome::TooLarge << none;
 }
 
 void TestSmallFile::read_givesTheWholeFileOrNothingWithoutWaiting()
@@ -94,7 +120,7 @@ void TestSmallFile::read_givesTheWholeFileOrNothingWithoutWaiting()
     else if (form == QLatin1String("directory"))
         QVERIFY(QDir().mkpath(path));
     else if (form == QLatin1String("sparse"))
-        makeSparseFile(path, qint64(1) << 30);
+        makeSparseFile(path, contents.toLongLong());
     else if (form == QLatin1String("link"))
         QVERIFY(QFile::link(QString::fromLatin1(contents), path));
     else if (form == QLatin1String("path"))

@@ -23,6 +23,7 @@ void collectFiles(const QString &dirPath, QStringList &files);
 // False when the path is empty or names no directory.
 bool delFilesInDir(const QString &dirPath);
 
-// Deletes the files of the maker's USB redirection drivers from a Windows
-// system, logging each one.
+// Would delete the files of the maker's USB redirection drivers from a
+// Windows system. Their Windows paths name nothing on Linux: it logs that each
+// of the three driver files does not exist, and touches nothing.
 void removeUsbDriveFiles();

@@ -10,11 +10,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace {
 
 // Most small files fit in one read of this size.
 constexpr int firstReadSize = 4096;
+
+// A QByteArray keeps its bytes, a terminating zero and its header within the
+// range of an int: a page less leaves room for the last two, so that every
+// size asked of it below, one byte more than the content included, is one it
+// can hold.
+constexpr int largestContent = std::numeric_limits<int>::max() - 4096;
 
 SmallFile outcome(SmallFile::Outcome outcome)
 {
@@ -35,13 +42,16 @@ SmallFile readSmallFile(const QString &path, int limit)
         return outcome(SmallFile::Outcome::Unreadable);
     if (!S_ISREG(status.st_mode))
         return outcome(SmallFile::Outcome::NotRegular);
-    if (status.st_size > limit)
+    const int most = std::min(limit, largestContent);
+    if (status.st_size > most)
         return outcome(SmallFile::Outcome::TooLarge);
 
     // The kernel's files report a size of 0 or of a page whatever they hold,
     // and a file may grow after fstat: the read itself is bounded, and one
-    // byte more than the limit tells a file beyond it.
-    const int bound = limit + 1;
+    // byte more than the most given tells a file beyond it. A negative limit
+    // has turned every file away above, so this neither overflows nor falls
+    // below one byte.
+    const int bound = most + 1;
     QByteArray content(int(std::min<qint64>(bound, std::max<qint64>(status.st_size + 1, firstReadSize))),
                        Qt::Uninitialized);
     int filled = 0;
@@ -58,7 +68,7 @@ SmallFile readSmallFile(const QString &path, int limit)
         }
         filled += int(got);
     }
-    if (filled > limit)
+    if (filled > most)
         return outcome(SmallFile::Outcome::TooLarge);
     content.truncate(filled);
     SmallFile read = outcome(SmallFile::Outcome::Read);

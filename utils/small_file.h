@@ -25,7 +25,9 @@ struct SmallFile
     bool read() const { return outcome == Outcome::Read; }
 };
 
-// Reads the file at `path`, of at most `limit` bytes (under 2 GiB).
+// Reads the file at `path`, of at most `limit` bytes: any int, a negative one
+// admitting no file. Whatever the limit, a file of 2 GiB less a page or more
+// is too large: a QByteArray holds little more.
 SmallFile readSmallFile(const QString &path, int limit);
 
 // The limit of files written by people or by programs of the terminal (INI
