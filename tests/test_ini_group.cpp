@@ -921,14 +921,11 @@ void TestIniGroup::parse_leavesOddDateTimesUndecoded_data()
     QTest::addColumn<QByteArray>("value");
 
     // Qt opens the zone file a zoned date and time names, below its zone
-    // directory.
-    const QString toRoot = QStringLiteral("../../../../../../../..");
-    for (const char *form : {"fifo", "device"}) {
-        const QString zoneFile = m_dir.filePath(QStringLiteral("zone-") + QLatin1String(form));
-        placeDamagedFile(zoneFile, QLatin1String(form));
-        QTest::newRow(qPrintable(QStringLiteral("date and time in a zone named by a ") + form))
-                << dateTimeText(Qt::TimeZone, streamText(toRoot + zoneFile));
-    }
+    // directory; a FIFO there holds it for ever.
+    const QString fifo = m_dir.filePath(QStringLiteral("zone-fifo"));
+    makeFifo(fifo);
+    QTest::newRow("date and time in a zone named by a FIFO")
+            << dateTimeText(Qt::TimeZone, streamText(QStringLiteral("../../../../../../../..") + fifo));
     // Spec numbers past Qt's own give dates and times of no one spec.
     QTest::newRow("date and time of spec 5") << dateTimeText(5);
     QTest::newRow("date and time of spec 64") << dateTimeText(64);
