@@ -178,7 +178,7 @@ QByteArray bigEndian(quint64 number, int bytes)
 // QSettings' @DateTime form: the time spec, then what that spec carries.
 QByteArray dateTimeText(qint8 spec, const QByteArray &carried = QByteArray())
 {
-    return variantText(bigEndian(QMetaType::QDateTime, 4) + bigEndian(0, 1) + bigEndian(2461386, 8)
+    return variantText(bigEndian(16, 4) + bigEndian(0, 1) + bigEndian(2461386, 8)
                                + bigEndian(3600000, 4) + bigEndian(quint8(spec), 1) + carried,
                        "@DateTime(");
 }
@@ -811,8 +811,8 @@ void TestIniGroup::parse_readsScalarVariantsAsQSettings_data()
     QTest::newRow("type by name") << variantText(bigEndian(127, 4) + bigEndian(8, 4) + QByteArray("quint16\0", 8)
                                                  + bigEndian(8443, 2));
     QTest::newRow("type by an unknown name") << variantText(bigEndian(127, 4) + bigEndian(4, 4) + "none" + bigEndian(1, 4));
-    // Qt 4 read 1024 as its own number for a type by name, and a number
-    // that it moves down onto 1024 names its type too.
+    // Qt 4's stream numbers a type by name 127; Qt reads 1024, today's
+    // number for it, and a number it moves down onto 1024 as one too.
     QTest::newRow("type by name, numbered 1024")
             << variantText(bigEndian(1024, 4) + bigEndian(8, 4) + QByteArray("quint16\0", 8) + bigEndian(8443, 2));
     QTest::newRow("type by name, numbered 1121")

@@ -22,9 +22,10 @@ int currentTypeNumber(quint32 type, const QDataStream &stream)
     return int(type);
 }
 
-// The types whose stream reading builds one plain value from a bounded
-// number of bytes, or from a counted run of them that Qt reads in steps
-// against what is there, never allocating ahead of the bytes.
+// The types whose stream reading builds one plain value from a fixed number
+// of bytes, or from a counted run of them that Qt reads a megabyte at a time
+// against what is there, so that a length of 4 GB in a short payload costs
+// no more than one such step.
 bool isScalar(int type)
 {
     switch (type) {
