@@ -1,4 +1,5 @@
 #include "configured_server.h"
+#include "hang_limit.h"
 #include "hostile_variants.h"
 #include "ini_group.h"
 #include "test_files.h"
@@ -173,6 +174,24 @@ QByteArray bigEndian(quint64 number, int bytes)
     return result;
 }
 
+// A date and time of Qt 5.6's stream, at 01:00 on 11 December 2026, in
+// QSettings' @DateTime form: the time spec, then what that spec carries.
+QByteArray dateTimeText(qint8 spec, const QByteArray &carried = QByteArray())
+{
+    return variantText(bigEndian(16, 4) + bigEndian(0, 1) + bigEndian(2461386, 8)
+                               + bigEndian(3600000, 4) + bigEndian(quint8(spec), 1) + carried,
+                       "@DateTime(");
+}
+
+// A text of QDataStream's format: its length in bytes, then UTF-16.
+QByteArray streamText(const QString &text)
+{
+    QByteArray units;
+    for (const QChar unit : text)
+        units += bigEndian(unit.unicode(), 2);
+    return bigEndian(quint32(units.size()), 4) + units;
+}
+
 // Settings files of the shapes the desktop client writes and hand edits
 // leave: sections repeated and split into sub-sections before and after the
 // group, arrays with gaps and sizes that say otherwise, keys given twice,
@@ -318,6 +337,8 @@ private slots:
     void parse_readsWithoutCodecAsQSettings();
     void parse_leavesVariantsUndecoded_data();
     void parse_leavesVariantsUndecoded();
+    void parse_leavesOddDateTimesUndecoded_data();
+    void parse_leavesOddDateTimesUndecoded();
     void hostileVariants_areWhatQtDecodes();
 
 private:
@@ -790,7 +811,23 @@ void TestIniGroup::parse_readsScalarVariantsAsQSettings_data()
     QTest::newRow("type by name") << variantText(bigEndian(127, 4) + bigEndian(8, 4) + QByteArray("quint16\0", 8)
                                                  + bigEndian(8443, 2));
     QTest::newRow("type by an unknown name") << variantText(bigEndian(127, 4) + bigEndian(4, 4) + "none" + bigEndian(1, 4));
+    // Qt 4's stream numbers a type by name 127; Qt reads 1024, today's
+    // number for it, and a number it moves down onto 1024 as one too.
+    QTest::newRow("type by name, numbered 1024")
+            << variantText(bigEndian(1024, 4) + bigEndian(8, 4) + QByteArray("quint16\0", 8) + bigEndian(8443, 2));
+    QTest::newRow("type by name, numbered 1121")
+            << variantText(bigEndian(1121, 4) + bigEndian(8, 4) + QByteArray("quint16\0", 8) + bigEndian(8443, 2));
     QTest::newRow("unknown type number") << variantText(bigEndian(5000, 4) + bigEndian(1, 4));
+    // A date and time in @Variant: Qt 4's stream kept its own time spec, of
+    // which 2 is UTC, 3 an offset it gives no seconds for, and every other
+    // number a local time.
+    for (const int spec : {-1, 0, 1, 2, 3, 4, 9}) {
+        QTest::newRow(qPrintable(QStringLiteral("date and time of Qt 4's spec %1").arg(spec)))
+                << variantText(bigEndian(16, 4) + bigEndian(2461386, 4) + bigEndian(3600000, 4)
+                               + bigEndian(quint8(spec), 1));
+    }
+    QTest::newRow("date and time of Qt 4 cut short")
+            << variantText(bigEndian(16, 4) + bigEndian(2461386, 4) + bigEndian(3600000, 2));
     QTest::newRow("float in @DateTime") << variantText(bigEndian(38, 4) + bigEndian(0, 1) + bigEndian(0x40C0000000000000, 8),
                                                       "@DateTime(");
     QTest::newRow("date and time in UTC")
@@ -877,6 +914,36 @@ void TestIniGroup::parse_leavesVariantsUndecoded()
     QCOMPARE(system.value(QStringLiteral("Theme")), QStringLiteral("Dark"));
     QCOMPARE(servers.value(QStringLiteral("CURSERVERIP")), QStringLiteral("10.1.1.1"));
     QVERIFY(servers.contains(QStringLiteral("NOTE")));
+}
+
+void TestIniGroup::parse_leavesOddDateTimesUndecoded_data()
+{
+    QTest::addColumn<QByteArray>("value");
+
+    // Qt opens the zone file a zoned date and time names, below its zone
+    // directory; a FIFO there holds it for ever.
+    const QString fifo = m_dir.filePath(QStringLiteral("zone-fifo"));
+    makeFifo(fifo);
+    QTest::newRow("date and time in a zone named by a FIFO")
+            << dateTimeText(Qt::TimeZone, streamText(QStringLiteral("../../../../../../../..") + fifo));
+    // Spec numbers past Qt's own give dates and times of no one spec.
+    QTest::newRow("date and time of spec 5") << dateTimeText(5);
+    QTest::newRow("date and time of spec 64") << dateTimeText(64);
+}
+
+// A date and time that is not in local time, UTC or at an offset stays
+// without a text, and what its payload names is never opened.
+void TestIniGroup::parse_leavesOddDateTimesUndecoded()
+{
+    QFETCH(QByteArray, value);
+
+    const QByteArray ini = "[System]\nLanguage=" + value + "\nTheme=Dark\n";
+    const Read read = withinHangLimit("IniGroup::value", [&ini] {
+        const IniGroup system = IniGroup::parse(ini, QStringLiteral("System"));
+        return Read{system.contains(QStringLiteral("Language")), system.value(QStringLiteral("Language"))};
+    });
+    QVERIFY(read.contains);
+    QCOMPARE(read.value, QString());
 }
 
 // The payloads are what they claim: a shallow one of each shape, decoded by

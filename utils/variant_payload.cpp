@@ -1,140 +1,19 @@
 #include "variant_payload.h"
 
-#include <QDate>
-#include <QDateTime>
+#include <QDataStream>
 #include <QMetaType>
-#include <QString>
-#include <QTime>
-#include <QUrl>
-#include <QUuid>
-
-#include <cstring>
 
 namespace {
 
-// QDataStream's versions that QSettings writes the two forms with.
-constexpr int qt_4_0 = 7;
-constexpr int qt_5_6 = 17;
-
-// Reads big-endian fields as QDataStream does: a field that runs past the end
-// reads as zero, and so does everything after it.
-class PayloadReader
+// The type number as the current Qt means it: Qt 4 numbered some types
+// otherwise, and a type above them all (1024) names its type in either form.
+int currentTypeNumber(quint32 type, const QDataStream &stream)
 {
-public:
-    explicit PayloadReader(const QByteArray &payload)
-        : m_data(payload)
-    {
-    }
-
-    quint64 unsignedField(int bytes)
-    {
-        if (m_data.size() - m_pos < bytes) {
-            m_pos = m_data.size();
-            return 0;
-        }
-        quint64 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | uchar(m_data.at(m_pos++));
-        return value;
-    }
-
-    qint8 int8() { return qint8(unsignedField(1)); }
-    qint16 int16() { return qint16(unsignedField(2)); }
-    qint32 int32() { return qint32(unsignedField(4)); }
-    qint64 int64() { return qint64(unsignedField(8)); }
-    quint32 uint32() { return quint32(unsignedField(4)); }
-
-    double float64()
-    {
-        const quint64 bits = unsignedField(8);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-    float float32()
-    {
-        const quint32 bits = quint32(unsignedField(4));
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-    // A length, then the bytes; all ones is the null array. A length longer
-    // than what is left gives an empty array.
-    QByteArray byteArray()
-    {
-        const quint32 length = uint32();
-        if (length == 0xffffffffu)
-            return QByteArray();
-        if (quint64(m_data.size() - m_pos) < length) {
-            m_pos = m_data.size();
-            return QByteArray();
-        }
-        const QByteArray bytes = m_data.mid(m_pos, int(length));
-        m_pos += int(length);
-        return bytes;
-    }
-
-    // A length in bytes, then UTF-16 code units; an odd length or one longer
-    // than what is left gives an empty text.
-    QString string()
-    {
-        const quint32 length = uint32();
-        if (length == 0xffffffffu || length == 0)
-            return QString();
-        if (length % 2 != 0)
-            return QString();
-        if (quint64(m_data.size() - m_pos) < length) {
-            m_pos = m_data.size();
-            return QString();
-        }
-        QString text(int(length / 2), Qt::Uninitialized);
-        for (QChar &unit : text)
-            unit = QChar(ushort(unsignedField(2)));
-        return text;
-    }
-
-    QByteArray raw(int bytes)
-    {
-        if (m_data.size() - m_pos < bytes) {
-            m_pos = m_data.size();
-            return QByteArray();
-        }
-        const QByteArray bytesRead = m_data.mid(m_pos, bytes);
-        m_pos += bytes;
-        return bytesRead;
-    }
-
-private:
-    const QByteArray &m_data;
-    int m_pos = 0;
-};
-
-QDate readDate(PayloadReader &reader, int version)
-{
-    if (version < qt_5_6) {
-        // Older streams kept the day as 32 bits, 0 for no date.
-        const quint32 day = reader.uint32();
-        return day == 0 ? QDate() : QDate::fromJulianDay(day);
-    }
-    return QDate::fromJulianDay(reader.int64());
-}
-
-QTime readTime(PayloadReader &reader)
-{
-    return QTime::fromMSecsSinceStartOfDay(int(reader.uint32()));
-}
-
-// The type number as a Qt 5 stream means it: the older streams numbered some
-// types otherwise.
-int currentTypeNumber(quint32 type, int version)
-{
-    if (version >= qt_5_6)
+    if (stream.version() >= QDataStream::Qt_5_0)
         return int(type);
     if (type == 127)
         return QMetaType::User;
-    if (type >= 128)
+    if (type >= 128 && type != QMetaType::User)
         return int(type - 97);
     if (type == 75)
         return QMetaType::QSizePolicy;
@@ -143,83 +22,85 @@ int currentTypeNumber(quint32 type, int version)
     return int(type);
 }
 
-QVariant readScalar(PayloadReader &reader, int type, int version)
+// The types whose stream reading builds one plain value from a fixed number
+// of bytes, or from a counted run of them that Qt reads a megabyte at a time
+// against what is there, so that a length of 4 GB in a short payload costs
+// no more than one such step.
+bool isScalar(int type)
 {
     switch (type) {
     case QMetaType::Bool:
-        return QVariant(reader.int8() != 0);
     case QMetaType::Int:
-        return QVariant(reader.int32());
     case QMetaType::UInt:
-        return QVariant(reader.uint32());
     case QMetaType::LongLong:
-        return QVariant(reader.int64());
     case QMetaType::ULongLong:
-        return QVariant(quint64(reader.int64()));
     case QMetaType::Double:
-        return QVariant(reader.float64());
     case QMetaType::Float:
-        // From Qt 4.6 on a float travels as a double.
-        return QVariant::fromValue(version >= qt_5_6 ? float(reader.float64()) : reader.float32());
     case QMetaType::Long:
-        return QVariant::fromValue(long(reader.int64()));
     case QMetaType::ULong:
-        return QVariant::fromValue(ulong(reader.int64()));
     case QMetaType::Short:
-        return QVariant::fromValue(short(reader.int16()));
     case QMetaType::UShort:
-        return QVariant::fromValue(ushort(reader.int16()));
     case QMetaType::Char:
-        return QVariant::fromValue(char(reader.int8()));
     case QMetaType::SChar:
-        return QVariant::fromValue(static_cast<signed char>(reader.int8()));
     case QMetaType::UChar:
-        return QVariant::fromValue(uchar(reader.int8()));
     case QMetaType::QChar:
-        return QVariant(QChar(ushort(reader.int16())));
     case QMetaType::QString:
-        return QVariant(reader.string());
     case QMetaType::QByteArray:
-        return QVariant(reader.byteArray());
     case QMetaType::QUrl:
-        return QVariant(QUrl(QString::fromLatin1(reader.byteArray())));
-    case QMetaType::QUuid: {
-        const QByteArray bytes = reader.raw(16);
-        return QVariant(bytes.isEmpty() ? QUuid() : QUuid::fromRfc4122(bytes));
-    }
+    case QMetaType::QUuid:
     case QMetaType::QDate:
-        return QVariant(readDate(reader, version));
     case QMetaType::QTime:
-        return QVariant(readTime(reader));
-    case QMetaType::QDateTime: {
-        if (version < qt_5_6)
-            return QVariant();
-        const QDate date = readDate(reader, version);
-        const QTime time = readTime(reader);
-        const qint8 spec = reader.int8();
-        if (spec == Qt::LocalTime || spec == Qt::UTC)
-            return QVariant(QDateTime(date, time, Qt::TimeSpec(spec)));
-        if (spec == Qt::OffsetFromUTC)
-            return QVariant(QDateTime(date, time, Qt::OffsetFromUTC, reader.int32()));
-        return QVariant();
-    }
+    case QMetaType::QDateTime:
+        return true;
     default:
-        return QVariant();
+        return false;
     }
+}
+
+// Whether Qt reads the date and time that the stream has come to as one in
+// local time, in UTC or at an offset. The newer streams carry a time spec
+// after the day (8 bytes) and the time (4): for a named zone Qt opens the
+// zone file the payload names, which may be a FIFO or a device, and other
+// numbers give no one time. The older streams carry no zone, and Qt reads
+// every spec number there as one of the three.
+bool isPlainDateTime(const QDataStream &stream, const QByteArray &payload)
+{
+    if (stream.version() < QDataStream::Qt_5_2)
+        return true;
+    const qint64 spec = stream.device()->pos() + 8 + 4;
+    if (spec >= payload.size())
+        return true; // cut short: Qt reads a zero, local time
+    const char number = payload.at(int(spec));
+    return number == Qt::LocalTime || number == Qt::UTC || number == Qt::OffsetFromUTC;
 }
 
 } // namespace
 
 QVariant decodeScalarPayload(const QByteArray &payload, bool dateTimeForm)
 {
-    const int version = dateTimeForm ? qt_5_6 : qt_4_0;
-    PayloadReader reader(payload);
-    int type = currentTypeNumber(reader.uint32(), version);
-    if (version >= qt_5_6)
-        reader.int8(); // whether the value is null, which changes no text
+    QDataStream stream(payload);
+    stream.setVersion(dateTimeForm ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+    quint32 typeNumber = 0;
+    stream >> typeNumber;
+    int type = currentTypeNumber(typeNumber, stream);
+    if (stream.version() >= QDataStream::Qt_4_2) {
+        qint8 null = 0;
+        stream >> null; // whether the value is null, which changes no text
+    }
     if (type == QMetaType::User) {
         // A type named rather than numbered; only a scalar one is read.
-        type = QMetaType::type(reader.byteArray().constData());
+        QByteArray name;
+        stream >> name;
+        type = QMetaType::type(name.constData());
     }
-    return readScalar(reader, type, version);
+    if (!isScalar(type))
+        return QVariant();
+    if (type == QMetaType::QDateTime && !isPlainDateTime(stream, payload))
+        return QVariant();
+    // As Qt's variant loader does after the header: a default value of the
+    // type, then the type's own stream reading into it; a field that runs
+    // past the end reads as zero.
+    QVariant value(type, nullptr);
+    QMetaType::load(stream, type, value.data());
+    return value;
 }

@@ -10,9 +10,10 @@
 // UTC or at an offset. QSettings writes those types it has no plain form for
 // (a port kept as quint16, a float, a QUrl) this way.
 //
-// The payload is read here in QDataStream's format, field by field, and never
-// handed to Qt's variant loader, which builds whatever the bytes describe and
-// recurses without limit (see IniGroup). Every other payload (containers,
-// geometry, colours, a date and time in a named time zone, a type Qt does
-// not know) gives an invalid QVariant: no text.
+// The type, the null flag and a type's name are read here; only a value of
+// one of those types is then read, by Qt's own stream reading of that type.
+// The payload never reaches Qt's variant loader, which builds whatever the
+// bytes describe and recurses without limit (see IniGroup). Every other
+// payload (containers, geometry, colours, a date and time in a named time
+// zone, a type Qt does not know) gives an invalid QVariant: no text.
 QVariant decodeScalarPayload(const QByteArray &payload, bool dateTimeForm);
