@@ -754,9 +754,10 @@ void TestWindow::outsideTexts_drawNothingOutsideTheirLines()
         loaded.facade->setDisks({{"/dev/sda1", "465.8", text}});
         shown = text + QStringLiteral(" GB / 465.8 GB");
     }
-    QVERIFY(drawFrame(window));
+    QTRY_VERIFY2(visibleTextItem(loaded.rows.at(row), shown),
+                 qPrintable(visibleTexts(loaded.rows.at(row)).join(QLatin1Char('|'))));
     QQuickItem *line = visibleTextItem(loaded.rows.at(row), shown);
-    QVERIFY2(line, qPrintable(visibleTexts(loaded.rows.at(row)).join(QLatin1Char('|'))));
+    QVERIFY(drawFrame(window));
     const QImage drawn = windowPicture(window);
 
     line->setOpacity(0);
