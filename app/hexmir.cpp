@@ -7,6 +7,7 @@
 #include "os_info.h"
 #include "partition_probe.h"
 #include "product_file.h"
+#include "window_text.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -27,7 +28,7 @@ QString frequencyText(quint64 hertz)
 
 void fillDiskRow(Disk &row, const PartitionRecord &record)
 {
-    row.setPartition(record.devicePath);
+    row.setPartition(windowText(record.devicePath));
     row.setCapability(QString::number(record.totalGb.toDouble(), 'f', 1));
     row.setUsecapability(QString::number(record.usedGb.toDouble(), 'f', 1));
     row.setRatio(QString::number(record.usedRatio.toDouble(), 'f', 1));
@@ -37,7 +38,7 @@ QString osInfoText(const OsInfo &info)
 {
     // One pass over the template: a release name may itself hold "%2".
     return QStringLiteral("%1 %2.%3.%4 build %5")
-        .arg(QString::fromStdString(info.full_name), QString::number(info.major),
+        .arg(windowText(QString::fromStdString(info.full_name)), QString::number(info.major),
              QString::number(info.minor), QString::number(info.patch),
              QString::number(info.build));
 }

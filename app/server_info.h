@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window_text.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,8 +25,9 @@ public:
     explicit ServerInfo(QObject *parent = nullptr);
     ~ServerInfo() override;
 
-    QString ip() const { return m_ip; }
-    QString port() const { return m_port; }
+    // The window gets the texts cut; the worker is handed them as configured.
+    QString ip() const { return windowText(m_ip); }
+    QString port() const { return windowText(m_port); }
     bool available() const;
 
     void update();

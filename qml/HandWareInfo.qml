@@ -4,7 +4,6 @@ import QtQuick.Layouts 1.12
 import QtQuick.Dialogs 1.0
 import QtGraphicalEffects 1.12
 import Themes 1.0
-import "outside_text.js" as OutsideText
 
 Rectangle {
     id: controlItem
@@ -41,9 +40,9 @@ Rectangle {
         }
 
         // The lines show configured and read values, which may be any text:
-        // each is drawn as plain text on one line and cut short with an
-        // ellipsis where the row has no more room, so that the warning beside
-        // them keeps its place; nothing of them is drawn outside the row.
+        // each is drawn on its own line and cut short where the row has no
+        // more room, so that the warning beside them keeps its place; nothing
+        // of them is drawn outside the row.
         ColumnLayout {
             Layout.leftMargin: 14
             Layout.fillWidth: true
@@ -51,44 +50,35 @@ Rectangle {
             spacing: 4
             clip: true
 
-            Text {
+            OutsideTextLine {
                 id: titleText
                 height: 13
                 Layout.fillWidth: true
-                text: OutsideText.oneLine(controlItem.titleInfo)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
+                text: controlItem.titleInfo
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 14
                 color: "#181818"
-                verticalAlignment: Text.AlignTop
             }
 
-            Text {
+            OutsideTextLine {
                 id: localText
                 height: 13
                 Layout.fillWidth: true
-                text: OutsideText.oneLine(controlItem.localInfo)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
+                text: controlItem.localInfo
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 14
                 color: "#181818"
-                verticalAlignment: Text.AlignTop
                 visible: text !== ""
             }
 
-            Text {
+            OutsideTextLine {
                 id: recommendText
                 height: 11
                 Layout.fillWidth: true
-                text: OutsideText.oneLine(controlItem.recommendInfo)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
+                text: controlItem.recommendInfo
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 12
                 color: "#8c8c8c"
-                verticalAlignment: Text.AlignTop
                 visible: text !== ""
             }
         }

@@ -4,7 +4,6 @@ import QtQuick.Layouts 1.12
 import QtQuick.Dialogs 1.0
 import QtGraphicalEffects 1.12
 import Themes 1.0
-import "outside_text.js" as OutsideText
 
 Rectangle {
     id: controlItem
@@ -62,8 +61,8 @@ Rectangle {
                 Layout.fillHeight: true
 
                 // The partitions' names and figures come from the system's
-                // tools: each is drawn as plain text on one line and cut
-                // short with an ellipsis when it is wider than the list.
+                // tools: each is drawn on its own line and cut short when it
+                // is wider than the list.
                 ListView {
                     id: diskGridView
                     anchors.fill: parent
@@ -72,30 +71,24 @@ Rectangle {
                     ScrollBar.horizontal: ScrollBar {}
 
                     delegate: ColumnLayout {
-                        Text {
+                        OutsideTextLine {
                             id: letterText
                             height: 11
                             Layout.maximumWidth: diskGridView.width
-                            text: OutsideText.oneLine(modelData.partition)
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            text: modelData.partition
                             font.family: "Microsoft YaHei"
                             font.pixelSize: 12
                             color: "#8c8c8c"
-                            verticalAlignment: Text.AlignTop
                         }
 
-                        Text {
+                        OutsideTextLine {
                             id: capacityText
                             height: 11
                             Layout.maximumWidth: diskGridView.width
-                            text: OutsideText.oneLine(modelData.availablecapability + " GB / " + modelData.capability + " GB")
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            text: modelData.availablecapability + " GB / " + modelData.capability + " GB"
                             font.family: "Microsoft YaHei"
                             font.pixelSize: 12
                             color: "#8c8c8c"
-                            verticalAlignment: Text.AlignTop
                         }
                     }
                 }

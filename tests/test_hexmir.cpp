@@ -8,6 +8,7 @@
 #include "os_info.h"
 #include "partition_probe.h"
 #include "private_mounts.h"
+#include "server_info.h"
 #include "test_files.h"
 
 #include <QFile>
@@ -24,6 +25,8 @@ private slots:
     void initTestCase();
     void numberTexts_data();
     void numberTexts();
+    void outsideTexts_reachTheWindowCut_data();
+    void outsideTexts_reachTheWindowCut();
     void diskRows_data();
     void diskRows();
     void diskRowCopyAndAssignmentKeepTextsOnly();
@@ -42,6 +45,7 @@ void TestHexmir::initTestCase()
     // ServerInfo reads the desktop client's settings under the documents
     // location; an empty HOME keeps the real user's files out of the test.
     qputenv("HOME", QFile::encodeName(m_home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
 
     // The recorded terminal every facade of this suite sees, installed before
     // the first one: the memory total is measured once per process.
@@ -89,6 +93,62 @@ void TestHexmir::numberTexts()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
+}
+
+void TestHexmir::outsideTexts_reachTheWindowCut_data()
+{
+    // Which text: "release name", "partition name", "address" or "port".
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("text");
+    // The text as the window gets it.
+    QTest::addColumn<QString>("shown");
+
+    // As long as the settings file's bound leaves room for.
+    const QString nearlyMebibyte((1 << 20) - 256, QLatin1Char('x'));
+    const QString fourKiB(4096, QLatin1Char('x'));
+    // A character beyond the first plane, whose two halves stand on either
+    // side of the cut.
+    const QString astral = QString(4095, QLatin1Char('x')) + QStringLiteral("\U0001F5A5")
+                           + QString(100, QLatin1Char('y'));
+    for (const char *source : {"release name", "partition name", "address", "port"}) {
+        QTest::addRow("%s, usual", source) << source << "Example-1.2_\u00e9" << "Example-1.2_\u00e9";
+        QTest::addRow("%s, nearly 1 MiB", source) << source << nearlyMebibyte << fourKiB;
+        QTest::addRow("%s, 4 KiB", source) << source << fourKiB << fourKiB;
+        QTest::addRow("%s, cut inside a pair", source)
+                << source << astral << QString(4095, QLatin1Char('x'));
+    }
+}
+
+// However long a text the files and tools give, the window gets no more than
+// a few KiB of it.
+void TestHexmir::outsideTexts_reachTheWindowCut()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    if (source == QLatin1String("release name")) {
+        QCOMPARE(osInfoText(OsInfo{"example", text.toStdString(), 1, 2, 3, 4}),
+                 shown + QStringLiteral(" 1.2.3 build 4"));
+    } else if (source == QLatin1String("partition name")) {
+        PartitionRecord record;
+        record.devicePath = text;
+        Disk row;
+        fillDiskRow(row, record);
+        QCOMPARE(row.partition(), shown);
+    } else {
+        // The address names no server entry, so no port is read; the port
+        // is that of the entry of the address 10.0.0.5.
+        const bool address = source == QLatin1String("address");
+        writeFile(m_home.filePath(QStringLiteral("Documents/Corvelle/settings.ini")),
+                  address ? "[SERVERINFO]\nCURSERVERIP=" + text.toUtf8() + "\n"
+                          : "[SERVERINFO]\nCURSERVERIP=10.0.0.5\nSERVERS\\size=1\n"
+                            "SERVERS\\1\\SERVERIP=10.0.0.5\nSERVERS\\1\\SERVERPORT="
+                                    + text.toUtf8() + "\n");
+        ServerInfo info;
+        info.readConfig();
+        QCOMPARE(address ? info.ip() : info.port(), shown);
+        QCOMPARE(address ? info.port() : info.ip(), address ? QString() : QStringLiteral("10.0.0.5"));
+    }
 }
 
 void TestHexmir::diskRows_data()

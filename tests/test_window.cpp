@@ -3,11 +3,13 @@
 #include "window_items.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQmlListProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QtEndian>
 #include <QtQml>
@@ -152,6 +154,65 @@ QPoint centreOf(const QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+
+// What the window shows now, as the screen has it.
+QImage windowPicture(QQuickWindow *window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// Where `drawn` differs from `background`, outside `box`; empty when nowhere.
+QString pixelsOutside(const QImage &drawn, const QImage &background, const QRect &box)
+{
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (box.contains(x, y) || drawn.pixel(x, y) == background.pixel(x, y))
+                continue;
+            if (count++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    return count == 0 ? QString()
+                      : QStringLiteral("%1 pixels outside %2,%3 %4x%5, the first at %6,%7")
+                                .arg(count).arg(box.x()).arg(box.y()).arg(box.width())
+                                .arg(box.height()).arg(first.x()).arg(first.y());
+}
+
+// The number of pixels in which the two pictures differ.
+int differingPixels(const QImage &one, const QImage &other)
+{
+    int count = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x)
+            count += one.pixel(x, y) != other.pixel(x, y);
+    }
+    return count;
+}
+
+// A text item drawn as `line` is, at its place, but clipped by nothing.
+QQuickItem *unclippedCopy(QQmlEngine &engine, QQuickWindow *window, const QQuickItem *line)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.12\nText { textFormat: Text.PlainText; elide: Text.ElideRight;"
+                      " verticalAlignment: Text.AlignTop }",
+                      QUrl());
+    auto *copy = qobject_cast<QQuickItem *>(component.create());
+    if (!copy)
+        return nullptr;
+    QQmlEngine::setObjectOwnership(copy, QQmlEngine::CppOwnership);
+    copy->setParent(window->contentItem());
+    copy->setParentItem(window->contentItem());
+    copy->setZ(1000);
+    for (const char *property : {"text", "font", "color"})
+        copy->setProperty(property, line->property(property));
+    const QRectF place = sceneRect(line);
+    copy->setPosition(place.topLeft());
+    copy->setSize(place.size());
+    return copy;
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -177,6 +238,8 @@ private slots:
     void rowLines_showAnyTextBesideTheWarning();
     void disks_listEveryRow_data();
     void disks_listEveryRow();
+    void outsideTexts_drawNothingOutsideTheirLines_data();
+    void outsideTexts_drawNothingOutsideTheirLines();
     void timer_refreshesEveryTwoSeconds();
     void closeButton_closesWindow();
     void drag_movesWindowFromFreeSpotsOnly_data();
@@ -622,6 +685,96 @@ void TestWindow::disks_listEveryRow()
         const QRectF drawn = drawnRect(line);
         QVERIFY2(drawn.isEmpty() || rowPlace.contains(drawn), qPrintable(text));
         QCOMPARE(line->property("truncated").toBool(), elided.contains(text));
+    }
+}
+
+void TestWindow::outsideTexts_drawNothingOutsideTheirLines_data()
+{
+    // Which text: "release name", "address", "partition name" or "figure".
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("text");
+    // Whether the text is a real one, which must be drawn whole.
+    QTest::addColumn<bool>("real");
+
+    struct Text
+    {
+        const char *name;
+        QString text;
+        bool real;
+    };
+    const Text texts[] = {
+        {"eight acute accents on one letter", QStringLiteral("a") + QString(8, QChar(0x0332)), false},
+        {"marks above and below", QStringLiteral("Ex") + QString(20, QChar(0x0308))
+                                          + QString(20, QChar(0x0324)) + QStringLiteral("ample"),
+         false},
+        // Vietnamese capitals carry two marks, one above the other; here
+        // composed and decomposed.
+        {"Vietnamese", QStringLiteral("HỆ ĐIỀU HÀNH Việt Nam ẤỄỢ"), true},
+        {"Vietnamese, decomposed",
+         QStringLiteral("HE\u0323\u0302 ĐIE\u0302\u0300U HA\u0300NH Vie\u0323\u0302t Nam"), true},
+        // Nukta, vowel sign and nasal mark on one consonant.
+        {"Devanagari", QStringLiteral("हिन्दी ज़िंदगी श्रीकृष्ण"), true},
+    };
+    for (const char *source : {"release name", "address", "partition name", "figure"}) {
+        for (const Text &text : texts)
+            QTest::addRow("%s, %s", source, text.name) << source << text.text << text.real;
+    }
+    // Marks below a letter pile up in the smaller type of the disk list.
+    const QString below = QStringLiteral("a") + QString(8, QChar(0x0323)) + QString(8, QChar(0x0325))
+                          + QString(8, QChar(0x032d));
+    for (const char *source : {"partition name", "figure"})
+        QTest::addRow("%s, marks below one letter", source) << source << below << false;
+}
+
+// Whatever marks an outside text stacks on its letters, nothing of it is
+// drawn over the row's title or a neighbouring line; a real name in a script
+// that stacks marks is drawn whole.
+void TestWindow::outsideTexts_drawNothingOutsideTheirLines()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    QFETCH(bool, real);
+    LoadedWindow loaded(false);
+    QVERIFY(loaded.isComplete());
+    QQuickWindow *window = loaded.window;
+    int row = SystemRow;
+    QString shown = text;
+    if (source == QLatin1String("release name")) {
+        QVERIFY(loaded.facade->setProperty("os", text));
+    } else if (source == QLatin1String("address")) {
+        row = NetworkRow;
+        loaded.facade->server.setProperty("ip", text);
+        emit loaded.facade->server.serverInfoChanged();
+        shown = QStringLiteral("客户端当前配置地址：") + text + QStringLiteral(" : 8443");
+    } else if (source == QLatin1String("partition name")) {
+        row = DiskRow;
+        loaded.facade->setDisks({{text, "465.8", "453.5"}});
+    } else {
+        row = DiskRow;
+        loaded.facade->setDisks({{"/dev/sda1", "465.8", text}});
+        shown = text + QStringLiteral(" GB / 465.8 GB");
+    }
+    QTRY_VERIFY2(visibleTextItem(loaded.rows.at(row), shown),
+                 qPrintable(visibleTexts(loaded.rows.at(row)).join(QLatin1Char('|'))));
+    QQuickItem *line = visibleTextItem(loaded.rows.at(row), shown);
+    QVERIFY(drawFrame(window));
+    const QImage drawn = windowPicture(window);
+
+    line->setOpacity(0);
+    QVERIFY(drawFrame(window));
+    const QImage withoutLine = windowPicture(window);
+    QVERIFY(differingPixels(drawn, withoutLine) > 0);
+    // A line has its box and half the gap to the lines above and below it,
+    // which are 4 pixels apart in the rows and 5 in the disk list.
+    const QRect room = sceneRect(line).toAlignedRect().adjusted(0, -2, 0, 2);
+    const QString outside = pixelsOutside(drawn, withoutLine, room);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+
+    if (real) {
+        const std::unique_ptr<QQuickItem> copy(unclippedCopy(loaded.engine, window, line));
+        QVERIFY(copy);
+        QVERIFY(drawFrame(window));
+        QCOMPARE(differingPixels(windowPicture(window), drawn), 0);
     }
 }
 

@@ -35,6 +35,7 @@ private slots:
     void window_showsWhatTheToolsReport();
     void window_showsSaneFiguresOfAbsurdTools();
     void window_showsWhatTheKernelAndReleaseFilesSay();
+    void system_showsAReleaseNameAsLongAsItsFileCut();
     void network_keepsItsVerdictInPlaceWhateverTheAddress_data();
     void network_keepsItsVerdictInPlaceWhateverTheAddress();
     void disks_showAnyNameAsPlainTextOnItsLine_data();
@@ -193,6 +194,33 @@ void TestWindowReal::window_showsWhatTheKernelAndReleaseFilesSay()
     QCOMPARE(visibleTexts(rows.at(0)).mid(0, 2), (QStringList{"CPU", "本机：2.1 GHz"}));
     // PRETTY_NAME, then VERSION_ID "18.04" as four numbers.
     QCOMPARE(visibleTexts(rows.at(4)), (QStringList{"系统", "Ubuntu 18.04.6 LTS 18.4.0 build 0"}));
+    verifyNoQmlWarnings(log);
+}
+
+// A release file as large as its reader takes, nearly all of it the name:
+// the row gets the name's first 4 KiB, on its one line.
+void TestWindowReal::system_showsAReleaseNameAsLongAsItsFileCut()
+{
+    if (!PrivateMounts::available())
+        QSKIP("needs root: a release file mounted at /etc/os-release");
+    QVERIFY2(!QFileInfo::exists(QStringLiteral("/etc/mirtane-version")),
+             "this machine runs the terminal's own system, whose name replaces the release");
+    const QByteArray name = "Example " + QByteArray((1 << 20) - 64, 'x');
+    const QString release = m_home.filePath(QStringLiteral("os-release"));
+    writeFile(release, "NAME=Example\nPRETTY_NAME=\"" + name + "\"\nVERSION_ID=\"2.1\"\n");
+    PrivateMounts mounts;
+    QVERIFY2(mounts.bind(release, QStringLiteral("/etc/os-release")), qPrintable(mounts.error()));
+
+    LogCapture log;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    QVERIFY2(window, qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QQuickItem *row = itemsWithProperty(window, "imageSource").value(4);
+    QVERIFY(row);
+    QVERIFY(drawFrame(window));
+    const QString shown = QString::fromLatin1(name.left(4096)) + QStringLiteral(" 2.1.0 build 0");
+    QCOMPARE(visibleTexts(row), (QStringList{QStringLiteral("系统"), shown}));
+    QVERIFY(visibleTextItem(row, shown)->property("truncated").toBool());
     verifyNoQmlWarnings(log);
 }
 
