@@ -82,6 +82,8 @@ private slots:
     void getCpuUsage();
     void updateCpuUsage_measuresSincePreviousCall();
     void getCpuCount_keepsFirstNonZeroCount();
+    void countCpus_countsProcessorEntries_data();
+    void countCpus_countsProcessorEntries();
     void diskCounters_data();
     void diskCounters();
     void getDiskIoInfo_data();
@@ -170,6 +172,28 @@ void TestPerformanceMonitor::getCpuCount_keepsFirstNonZeroCount()
     QCOMPARE(getCpuCount(), 0u);
     QCOMPARE(getCpuCount(), 4u);
     QCOMPARE(getCpuCount(), 4u);
+}
+
+void TestPerformanceMonitor::countCpus_countsProcessorEntries_data()
+{
+    QTest::addColumn<QString>("cpuinfo");
+    QTest::addColumn<quint32>("count"); // the fixture's processor entries
+    QTest::newRow("x86 thin client") << "cpuinfo/x86-thin-client.txt" << 8u;
+    QTest::newRow("x86 two sockets") << "cpuinfo/x86-two-socket-xeon.txt" << 4u;
+    QTest::newRow("x86 vm") << "cpuinfo/x86-vm-epyc.txt" << 8u;
+    QTest::newRow("x86 vm whose model name says processor") << "cpuinfo/x86-qemu-kvm64.txt" << 8u;
+    QTest::newRow("arm, 32-bit kernel") << "cpuinfo/arm-rpi4.txt" << 4u;
+    QTest::newRow("arm64") << "cpuinfo/arm64-cortex-a53.txt" << 4u;
+    QTest::newRow("no cpuinfo") << "" << 0u;
+}
+
+void TestPerformanceMonitor::countCpus_countsProcessorEntries()
+{
+    QFETCH(QString, cpuinfo);
+    QFETCH(quint32, count);
+    FakeTools tools;
+    fakeRuns(tools, QStringLiteral("cat"), {{QStringLiteral("/proc/cpuinfo"), {cpuinfo}}});
+    QCOMPARE(countCpus(), count);
 }
 
 void TestPerformanceMonitor::diskCounters_data()

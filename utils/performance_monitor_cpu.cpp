@@ -24,11 +24,19 @@ CpuTimes readCpuTimes()
     return cpuTimesFrom(start(QStringLiteral("cat /proc/stat | head -n1"), -1, QString()));
 }
 
+quint32 countCpus()
+{
+    // Only the entries' own lines: a model name may say "processor" too, as
+    // QEMU's "Common KVM processor" does.
+    return start(QStringLiteral("cat /proc/cpuinfo | grep -c '^processor[[:blank:]]*:'"), -1, QString())
+        .toUInt();
+}
+
 quint32 getCpuCount()
 {
     static quint32 count = 0;
     if (count == 0)
-        count = start(QStringLiteral("cat /proc/cpuinfo | grep processor | wc -l"), -1, QString()).toUInt();
+        count = countCpus();
     return count;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Seams of performance_monitor_cpu.cpp: the parser of the first line of
-// /proc/stat and its reader.
+// /proc/stat and its reader, and the processor count before it is kept.
 
 #include <QString>
 
@@ -16,3 +16,6 @@ CpuTimes cpuTimesFrom(const QString &statLine);
 
 // The first line of /proc/stat, as "cat" prints it.
 CpuTimes readCpuTimes();
+
+// The processor entries of /proc/cpuinfo, counted anew; 0 when none is read.
+quint32 countCpus();
