@@ -67,6 +67,10 @@ const QString procStat = QStringLiteral("/proc/stat");
 const QString statA = QStringLiteral("stat/vm-debian12-a.txt");
 const QString statB = QStringLiteral("stat/vm-debian12-b.txt");
 const QString statTruncated = QStringLiteral("stat/truncated.txt");
+// iowait steps back by 700 while user, system, idle and softirq go on by 1010.
+const QString statIowaitA = QStringLiteral("stat/iowait-back-a.txt");
+const QString statIowaitB = QStringLiteral("stat/iowait-back-b.txt");
+const double iowaitBackShare = 500.0 / 1010.0 * 100;
 const QString lsblkDisks = QStringLiteral("-nbd -o NAME,SIZE,RM");
 
 } // namespace
@@ -81,6 +85,7 @@ private slots:
     void getCpuUsage_data();
     void getCpuUsage();
     void updateCpuUsage_measuresSincePreviousCall();
+    void updateCpuUsage_takesFigureThatWentBackAsUnmoved();
     void getCpuCount_keepsFirstNonZeroCount();
     void countCpus_countsProcessorEntries_data();
     void countCpus_countsProcessorEntries();
@@ -108,6 +113,7 @@ void TestPerformanceMonitor::cpuTimes_data()
                            << 6347884.0;
     QTest::newRow("label and three figures") << "cpu 1 2 3" << true << 6.0 << 6.0;
     QTest::newRow("no number reads 0") << "cpu x 2 3 4" << true << 5.0 << 9.0;
+    QTest::newRow("figures that are no sizes read 0") << "cpu nan inf -5 7 1e400" << true << 0.0 << 7.0;
     QTest::newRow("two figures") << "cpu  8341 0" << false << 0.0 << 0.0;
     QTest::newRow("empty") << "" << false << 0.0 << 0.0;
 }
@@ -134,6 +140,9 @@ void TestPerformanceMonitor::getCpuUsage_data()
     QTest::newRow("first line short counts from boot") << QStringList{statTruncated, statB}
                                                        << 90521.0 / 962115.0 * 100;
     QTest::newRow("no statistics") << QStringList{QString(), QString()} << -1.0;
+    QTest::newRow("iowait steps back") << QStringList{statIowaitA, statIowaitB} << iowaitBackShare;
+    QTest::newRow("figures too large to add up") << QStringList{statTruncated, QStringLiteral("stat/absurd.txt")}
+                                                 << -1.0;
 }
 
 void TestPerformanceMonitor::getCpuUsage()
@@ -161,6 +170,18 @@ void TestPerformanceMonitor::updateCpuUsage_measuresSincePreviousCall()
     QCOMPARE(monitor->cpuUsage, 3399.0 / 8122.0 * 100);
     monitor->updateCpuUsage();
     QCOMPARE(monitor->cpuUsage, -1.0);
+}
+
+// Whatever an earlier case left, the first update takes the sample after it.
+void TestPerformanceMonitor::updateCpuUsage_takesFigureThatWentBackAsUnmoved()
+{
+    PerformanceMonitor *monitor = PerformanceMonitor::getInstance();
+    FakeTools tools;
+    fakeRuns(tools, QStringLiteral("cat"), {{procStat, {statIowaitA, statIowaitB}}});
+    monitor->updateCpuUsage();
+    QVERIFY(monitor->cpuUsage >= 0 && monitor->cpuUsage <= 100);
+    monitor->updateCpuUsage();
+    QCOMPARE(monitor->cpuUsage, iowaitBackShare);
 }
 
 void TestPerformanceMonitor::getCpuCount_keepsFirstNonZeroCount()
