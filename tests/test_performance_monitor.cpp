@@ -96,6 +96,7 @@ private slots:
     void getDiskIoInfo_takesHostileNamesLiterally();
     void netDevCounters_data();
     void netDevCounters();
+    void getNetworkInfo_samplesUpInterfacesOnly_data();
     void getNetworkInfo_samplesUpInterfacesOnly();
     void processRecords_data();
     void processRecords();
@@ -274,6 +275,10 @@ void TestPerformanceMonitor::getDiskIoInfo_data()
     QTest::newRow("idle disk") << QStringList{armDisks} << QStringList{armA, armA, armA, armB, armB, armB} << emmc
                                << "mmcblk0boot1" << QStringList{"0.00390625", "0", "0", "0", "0", "0", "0", "0"}
                                << quint64(8);
+    QTest::newRow("counters restarted count from 0")
+        << QStringList{vmDisks} << QStringList{vmA, vmA, QStringLiteral("diskstats/vm-debian12-restarted.txt")}
+        << QStringList{"zram0", "vda"} << "vda"
+        << QStringList{"256", "14", "491520", "163840", "0.666667", "1.5", "3000", "1000"} << quint64(45847);
     QTest::newRow("disks only in the second lsblk") << QStringList{vmDisks, armDisks} << QStringList{vmA}
                                                     << QStringList() << "" << QStringList() << quint64(0);
     QTest::newRow("disks without statistics") << QStringList{armDisks} << QStringList{vmA} << QStringList() << ""
@@ -364,11 +369,23 @@ void TestPerformanceMonitor::netDevCounters()
     QCOMPARE(found.join(QStringLiteral(", ")), interfaces);
 }
 
+void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly_data()
+{
+    QTest::addColumn<QString>("secondSample");
+    QTest::addColumn<QString>("rxMbPerSec");
+    QTest::addColumn<QString>("txMbPerSec");
+    QTest::newRow("rising counters") << "net-dev/vm-debian12-b.txt" << "23.2388" << "0.271893";
+    QTest::newRow("counters restarted count from 0") << "net-dev/vm-debian12-restarted.txt" << "50" << "1.99995";
+}
+
 // Runs in a network namespace of its own: lo, the veth pair eth0 and veth1 up
 // (Qt sees a veth as up only while its peer is up too), the bridge br0 down.
 // The counters are recorded ones that list eth0 and not veth1.
 void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
 {
+    QFETCH(QString, secondSample);
+    QFETCH(QString, rxMbPerSec);
+    QFETCH(QString, txMbPerSec);
     if (::unshare(CLONE_NEWNET) != 0)
         QSKIP("cannot create a network namespace (needs root); no interfaces of the test's own");
     QVERIFY(runIp(QStringLiteral("link set lo up")));
@@ -381,7 +398,7 @@ void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
     FakeTools tools;
     fakeRuns(tools, QStringLiteral("cat"),
              {{QStringLiteral("/proc/net/dev"),
-               {QStringLiteral("net-dev/vm-debian12-a.txt"), QStringLiteral("net-dev/vm-debian12-b.txt")}}});
+               {QStringLiteral("net-dev/vm-debian12-a.txt"), secondSample}}});
     LogCapture log;
     QList<QSharedPointer<NetRecord>> records;
     getNetworkInfo(records);
@@ -390,8 +407,8 @@ void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
     QCOMPARE(records.at(0)->mac, QStringLiteral("02:00:00:00:00:01"));
     QCOMPARE(records.at(0)->rxBytes, quint64(57201448));
     QCOMPARE(records.at(0)->txBytes, quint64(163093));
-    QCOMPARE(records.at(0)->rxMbPerSec, QStringLiteral("23.2388"));
-    QCOMPARE(records.at(0)->txMbPerSec, QStringLiteral("0.271893"));
+    QCOMPARE(records.at(0)->rxMbPerSec, rxMbPerSec);
+    QCOMPARE(records.at(0)->txMbPerSec, txMbPerSec);
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
         "[ getNetworkInfo ] Network Interface flags not right, do not collect data. name:br0 mac:")));
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
