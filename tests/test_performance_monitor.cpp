@@ -437,6 +437,13 @@ void TestPerformanceMonitor::processRecords_data()
         << quint64(1000) << 1 << QStringList{"root", "124", "init", "0.0", "0.5", "5"};
     QTest::newRow("no memory figure") << vm << quint64(0) << 17
                                       << QStringList{"root", "19080", "cc1plus", "100.0", "1.3", "0"};
+    // top's text is kept as printed; only the size computed from it must be one.
+    const QStringList noSizes = {"nan", "inf", "-5.0", "1e308"};
+    for (const QString &memPercent : noSizes) {
+        QTest::addRow("%%MEM of %s", qPrintable(memPercent))
+            << summary + QStringLiteral("  124 root 20 0 0 0 0 S 0.0 %1 0:00.00 init\n").arg(memPercent)
+            << quint64(1000) << 1 << QStringList{"root", "124", "init", "0.0", memPercent, "0"};
+    }
 }
 
 void TestPerformanceMonitor::processRecords()
