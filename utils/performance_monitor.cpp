@@ -7,7 +7,8 @@
 
 namespace {
 
-// The sample of the previous updateCpuUsage that gave a figure; one calling thread is assumed.
+// The sample of the previous updateCpuUsage that gave a figure; one calling
+// thread is assumed.
 CpuTimes previousTimes;
 
 } // namespace

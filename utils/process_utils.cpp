@@ -90,8 +90,8 @@ bool dirExists(const QString &path)
 }
 
 // Process names are the users' to choose, and a login shell's begins with "-":
-// grep gets the name after -e and pidof after "--", never among their options.
-
+// here and in killProcessByName, grep gets the name after -e and pidof after
+// "--", never among their options.
 bool isProcessRunningOnLinux(const QString &processName)
 {
     const QString cmd = QStringLiteral("ps -ef | grep -w -e %1 | grep -v grep").arg(shellWord(processName));
