@@ -192,7 +192,7 @@ void TestPackageUtils::uninstall_endsClientThenRunsItsScript()
                  " !($2 in killed)' " + quoted(killRecord) + " "
                  + quoted(fixturePath(QStringLiteral("ps/ef-clients.txt"))));
     tools.script(QStringLiteral("pidof"),
-                 "case \"$1\" in Corvelle) echo 11411 11410 11409;; Pelloran) echo 11412;; *) exit 1;; esac");
+                 "[ \"$1\" = -- ] && shift\ncase \"$1\" in Corvelle) echo 11411 11410 11409;; Pelloran) echo 11412;; *) exit 1;; esac");
     tools.script(QStringLiteral("kill"), "echo \"$@\" >> " + quoted(killRecord));
 
     LogCapture log;

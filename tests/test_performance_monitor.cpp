@@ -67,6 +67,10 @@ const QString procStat = QStringLiteral("/proc/stat");
 const QString statA = QStringLiteral("stat/vm-debian12-a.txt");
 const QString statB = QStringLiteral("stat/vm-debian12-b.txt");
 const QString statTruncated = QStringLiteral("stat/truncated.txt");
+// iowait steps back by 700 while user, system, idle and softirq go on by 1010.
+const QString statIowaitA = QStringLiteral("stat/iowait-back-a.txt");
+const QString statIowaitB = QStringLiteral("stat/iowait-back-b.txt");
+const double iowaitBackShare = 500.0 / 1010.0 * 100;
 const QString lsblkDisks = QStringLiteral("-nbd -o NAME,SIZE,RM");
 
 } // namespace
@@ -81,7 +85,10 @@ private slots:
     void getCpuUsage_data();
     void getCpuUsage();
     void updateCpuUsage_measuresSincePreviousCall();
+    void updateCpuUsage_takesFigureThatWentBackAsUnmoved();
     void getCpuCount_keepsFirstNonZeroCount();
+    void countCpus_countsProcessorEntries_data();
+    void countCpus_countsProcessorEntries();
     void diskCounters_data();
     void diskCounters();
     void getDiskIoInfo_data();
@@ -89,6 +96,7 @@ private slots:
     void getDiskIoInfo_takesHostileNamesLiterally();
     void netDevCounters_data();
     void netDevCounters();
+    void getNetworkInfo_samplesUpInterfacesOnly_data();
     void getNetworkInfo_samplesUpInterfacesOnly();
     void processRecords_data();
     void processRecords();
@@ -106,6 +114,7 @@ void TestPerformanceMonitor::cpuTimes_data()
                            << 6347884.0;
     QTest::newRow("label and three figures") << "cpu 1 2 3" << true << 6.0 << 6.0;
     QTest::newRow("no number reads 0") << "cpu x 2 3 4" << true << 5.0 << 9.0;
+    QTest::newRow("figures that are no sizes read 0") << "cpu nan inf -5 7 1e400" << true << 0.0 << 7.0;
     QTest::newRow("two figures") << "cpu  8341 0" << false << 0.0 << 0.0;
     QTest::newRow("empty") << "" << false << 0.0 << 0.0;
 }
@@ -132,6 +141,9 @@ void TestPerformanceMonitor::getCpuUsage_data()
     QTest::newRow("first line short counts from boot") << QStringList{statTruncated, statB}
                                                        << 90521.0 / 962115.0 * 100;
     QTest::newRow("no statistics") << QStringList{QString(), QString()} << -1.0;
+    QTest::newRow("iowait steps back") << QStringList{statIowaitA, statIowaitB} << iowaitBackShare;
+    QTest::newRow("figures too large to add up") << QStringList{statTruncated, QStringLiteral("stat/absurd.txt")}
+                                                 << -1.0;
 }
 
 void TestPerformanceMonitor::getCpuUsage()
@@ -161,6 +173,18 @@ void TestPerformanceMonitor::updateCpuUsage_measuresSincePreviousCall()
     QCOMPARE(monitor->cpuUsage, -1.0);
 }
 
+// Whatever an earlier case left, the first update takes the sample after it.
+void TestPerformanceMonitor::updateCpuUsage_takesFigureThatWentBackAsUnmoved()
+{
+    PerformanceMonitor *monitor = PerformanceMonitor::getInstance();
+    FakeTools tools;
+    fakeRuns(tools, QStringLiteral("cat"), {{procStat, {statIowaitA, statIowaitB}}});
+    monitor->updateCpuUsage();
+    QVERIFY(monitor->cpuUsage >= 0 && monitor->cpuUsage <= 100);
+    monitor->updateCpuUsage();
+    QCOMPARE(monitor->cpuUsage, iowaitBackShare);
+}
+
 void TestPerformanceMonitor::getCpuCount_keepsFirstNonZeroCount()
 {
     FakeTools tools;
@@ -170,6 +194,28 @@ void TestPerformanceMonitor::getCpuCount_keepsFirstNonZeroCount()
     QCOMPARE(getCpuCount(), 0u);
     QCOMPARE(getCpuCount(), 4u);
     QCOMPARE(getCpuCount(), 4u);
+}
+
+void TestPerformanceMonitor::countCpus_countsProcessorEntries_data()
+{
+    QTest::addColumn<QString>("cpuinfo");
+    QTest::addColumn<quint32>("count"); // the fixture's processor entries
+    QTest::newRow("x86 thin client") << "cpuinfo/x86-thin-client.txt" << 8u;
+    QTest::newRow("x86 two sockets") << "cpuinfo/x86-two-socket-xeon.txt" << 4u;
+    QTest::newRow("x86 vm") << "cpuinfo/x86-vm-epyc.txt" << 8u;
+    QTest::newRow("x86 vm whose model name says processor") << "cpuinfo/x86-qemu-kvm64.txt" << 8u;
+    QTest::newRow("arm, 32-bit kernel") << "cpuinfo/arm-rpi4.txt" << 4u;
+    QTest::newRow("arm64") << "cpuinfo/arm64-cortex-a53.txt" << 4u;
+    QTest::newRow("no cpuinfo") << "" << 0u;
+}
+
+void TestPerformanceMonitor::countCpus_countsProcessorEntries()
+{
+    QFETCH(QString, cpuinfo);
+    QFETCH(quint32, count);
+    FakeTools tools;
+    fakeRuns(tools, QStringLiteral("cat"), {{QStringLiteral("/proc/cpuinfo"), {cpuinfo}}});
+    QCOMPARE(countCpus(), count);
 }
 
 void TestPerformanceMonitor::diskCounters_data()
@@ -229,6 +275,10 @@ void TestPerformanceMonitor::getDiskIoInfo_data()
     QTest::newRow("idle disk") << QStringList{armDisks} << QStringList{armA, armA, armA, armB, armB, armB} << emmc
                                << "mmcblk0boot1" << QStringList{"0.00390625", "0", "0", "0", "0", "0", "0", "0"}
                                << quint64(8);
+    QTest::newRow("counters restarted count from 0")
+        << QStringList{vmDisks} << QStringList{vmA, vmA, QStringLiteral("diskstats/vm-debian12-restarted.txt")}
+        << QStringList{"zram0", "vda"} << "vda"
+        << QStringList{"256", "14", "491520", "163840", "0.666667", "1.5", "3000", "1000"} << quint64(45847);
     QTest::newRow("disks only in the second lsblk") << QStringList{vmDisks, armDisks} << QStringList{vmA}
                                                     << QStringList() << "" << QStringList() << quint64(0);
     QTest::newRow("disks without statistics") << QStringList{armDisks} << QStringList{vmA} << QStringList() << ""
@@ -319,11 +369,23 @@ void TestPerformanceMonitor::netDevCounters()
     QCOMPARE(found.join(QStringLiteral(", ")), interfaces);
 }
 
+void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly_data()
+{
+    QTest::addColumn<QString>("secondSample");
+    QTest::addColumn<QString>("rxMbPerSec");
+    QTest::addColumn<QString>("txMbPerSec");
+    QTest::newRow("rising counters") << "net-dev/vm-debian12-b.txt" << "23.2388" << "0.271893";
+    QTest::newRow("counters restarted count from 0") << "net-dev/vm-debian12-restarted.txt" << "50" << "1.99995";
+}
+
 // Runs in a network namespace of its own: lo, the veth pair eth0 and veth1 up
 // (Qt sees a veth as up only while its peer is up too), the bridge br0 down.
 // The counters are recorded ones that list eth0 and not veth1.
 void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
 {
+    QFETCH(QString, secondSample);
+    QFETCH(QString, rxMbPerSec);
+    QFETCH(QString, txMbPerSec);
     if (::unshare(CLONE_NEWNET) != 0)
         QSKIP("cannot create a network namespace (needs root); no interfaces of the test's own");
     QVERIFY(runIp(QStringLiteral("link set lo up")));
@@ -336,7 +398,7 @@ void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
     FakeTools tools;
     fakeRuns(tools, QStringLiteral("cat"),
              {{QStringLiteral("/proc/net/dev"),
-               {QStringLiteral("net-dev/vm-debian12-a.txt"), QStringLiteral("net-dev/vm-debian12-b.txt")}}});
+               {QStringLiteral("net-dev/vm-debian12-a.txt"), secondSample}}});
     LogCapture log;
     QList<QSharedPointer<NetRecord>> records;
     getNetworkInfo(records);
@@ -345,8 +407,8 @@ void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
     QCOMPARE(records.at(0)->mac, QStringLiteral("02:00:00:00:00:01"));
     QCOMPARE(records.at(0)->rxBytes, quint64(57201448));
     QCOMPARE(records.at(0)->txBytes, quint64(163093));
-    QCOMPARE(records.at(0)->rxMbPerSec, QStringLiteral("23.2388"));
-    QCOMPARE(records.at(0)->txMbPerSec, QStringLiteral("0.271893"));
+    QCOMPARE(records.at(0)->rxMbPerSec, rxMbPerSec);
+    QCOMPARE(records.at(0)->txMbPerSec, txMbPerSec);
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
         "[ getNetworkInfo ] Network Interface flags not right, do not collect data. name:br0 mac:")));
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
@@ -375,6 +437,13 @@ void TestPerformanceMonitor::processRecords_data()
         << quint64(1000) << 1 << QStringList{"root", "124", "init", "0.0", "0.5", "5"};
     QTest::newRow("no memory figure") << vm << quint64(0) << 17
                                       << QStringList{"root", "19080", "cc1plus", "100.0", "1.3", "0"};
+    // top's text is kept as printed; only the size computed from it must be one.
+    const QStringList noSizes = {"nan", "inf", "-5.0", "1e308"};
+    for (const QString &memPercent : noSizes) {
+        QTest::addRow("%%MEM of %s", qPrintable(memPercent))
+            << summary + QStringLiteral("  124 root 20 0 0 0 0 S 0.0 %1 0:00.00 init\n").arg(memPercent)
+            << quint64(1000) << 1 << QStringList{"root", "124", "init", "0.0", memPercent, "0"};
+    }
 }
 
 void TestPerformanceMonitor::processRecords()

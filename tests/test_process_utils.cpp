@@ -1,5 +1,6 @@
 #include "fake_tools.h"
 #include "log_capture.h"
+#include "named_process.h"
 #include "process_utils.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ private slots:
     void processQueries_countMatchingLines_data();
     void processQueries_countMatchingLines();
     void processQueries_takeHostileNamesLiterally();
+    void processQueries_findProcessNamedLikeAnOption();
     void killProcessByName_stopsWhenGoneAndGivesUpAfterTen_data();
     void killProcessByName_stopsWhenGoneAndGivesUpAfterTen();
     void mySystem_logsRawWaitStatus();
@@ -173,6 +175,7 @@ void TestProcessUtils::processQueries_countMatchingLines_data()
     QTest::newRow("one process") << "Pelloran" << 1 << true;
     QTest::newRow("three processes") << "Corvelle" << 3 << true;
     QTest::newRow("only the count ignores case") << "CORVELLE" << 3 << false;
+    QTest::newRow("name read as an option by grep") << "--version" << 0 << false;
 }
 
 void TestProcessUtils::processQueries_countMatchingLines()
@@ -208,12 +211,28 @@ void TestProcessUtils::processQueries_takeHostileNamesLiterally()
     }
 }
 
+// A login shell's argv[0] begins with "-"; grep and pidof must take such a
+// name as the pattern and the program name it is, not as their options.
+void TestProcessUtils::processQueries_findProcessNamedLikeAnOption()
+{
+    const QString name = optionLikeProcessName();
+    NamedProcess process(name);
+    QVERIFY(process.isListed());
+    FakeTools tools;
+    tools.passThrough(QStringLiteral("sudo"));
+    QCOMPARE(getProcessCount(name), 1);
+    QVERIFY(isProcessRunningOnLinux(name));
+    killProcessByName(name);
+    QVERIFY2(process.endsKilled(), "the process was not killed");
+}
+
 void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kills");
     QTest::newRow("not running") << "Haldor" << 0;
     QTest::newRow("cannot be killed") << "Corvelle" << 10;
+    QTest::newRow("name read as an option by grep") << "--version" << 0;
 }
 
 void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen()

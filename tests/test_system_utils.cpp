@@ -3,6 +3,7 @@
 #include "hostile_variants.h"
 #include "test_files.h"
 #include "log_capture.h"
+#include "named_process.h"
 #include "system_utils.h"
 #include "system_utils_p.h"
 
@@ -76,6 +77,7 @@ private slots:
     void getProcessRssList_listsResidentSizes_data();
     void getProcessRssList_listsResidentSizes();
     void getProcessRssList_takesHostileNamesLiterally();
+    void getProcessRssList_findsProcessNamedLikeAnOption();
     void osTests_followLsbReleaseWhoamiAndVersionFile_data();
     void osTests_followLsbReleaseWhoamiAndVersionFile();
     void isMirtane_logsIssueAndUserWithinTheBound();
@@ -137,6 +139,7 @@ void TestSystemUtils::getProcessRssList_listsResidentSizes_data()
     QTest::newRow("case ignored") << "CORVELLE" << QList<quint32>{1812, 1780, 1760};
     QTest::newRow("one process") << "Pelloran" << QList<quint32>{1732};
     QTest::newRow("no process") << "vdserver" << QList<quint32>{};
+    QTest::newRow("name read as an option by grep") << "--version" << QList<quint32>{};
 }
 
 void TestSystemUtils::getProcessRssList_listsResidentSizes()
@@ -157,7 +160,7 @@ void TestSystemUtils::getProcessRssList_takesHostileNamesLiterally()
     tools.printFixture(QStringLiteral("ps"), QStringLiteral("ps/aux-clients.txt"));
     // The first grep of the pipeline records the pattern it was handed.
     tools.script(QStringLiteral("grep"),
-                 "[ \"$1\" = -i ] && printf '%s' \"$2\" > '" + pattern + "'\nexec /bin/grep \"$@\"");
+                 "[ \"$1 $2\" = '-i -e' ] && printf '%s' \"$3\" > '" + pattern + "'\nexec /bin/grep \"$@\"");
     const QStringList hostile = {
         QStringLiteral("a'; touch %1; echo '").arg(marker),
         QStringLiteral("$(touch %1)").arg(marker),
@@ -171,6 +174,17 @@ void TestSystemUtils::getProcessRssList_takesHostileNamesLiterally()
         QCOMPARE(QString::fromLocal8Bit(received.readAll()), name);
         QVERIFY2(!QFile::exists(marker), qPrintable(name));
     }
+}
+
+// A login shell's argv[0] begins with "-"; grep must take such a name as its
+// pattern, not as options.
+void TestSystemUtils::getProcessRssList_findsProcessNamedLikeAnOption()
+{
+    NamedProcess process(optionLikeProcessName());
+    QVERIFY(process.isListed());
+    const quint32 residentKb = process.residentKb();
+    QVERIFY(residentKb > 0);
+    QCOMPARE(getProcessRssList(optionLikeProcessName()), QList<quint32>{residentKb});
 }
 
 void TestSystemUtils::osTests_followLsbReleaseWhoamiAndVersionFile_data()

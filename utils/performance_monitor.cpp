@@ -7,7 +7,8 @@
 
 namespace {
 
-// The sums of the previous updateCpuUsage; one calling thread is assumed.
+// The sample of the previous updateCpuUsage that gave a figure; one calling
+// thread is assumed.
 CpuTimes previousTimes;
 
 } // namespace
@@ -31,8 +32,11 @@ void PerformanceMonitor::updateCpuUsage()
 {
     cpuUsage = -1;
     const CpuTimes now = readCpuTimes();
-    if (!now.valid || now.total <= previousTimes.total)
+    if (!now.valid)
         return;
-    cpuUsage = (now.busy - previousTimes.busy) / (now.total - previousTimes.total) * 100;
+    const double share = busyPercent(previousTimes, now);
+    if (share < 0)
+        return;
+    cpuUsage = share;
     previousTimes = now;
 }

@@ -2,6 +2,7 @@
 #include "performance_monitor_disks_p.h"
 
 #include "figure_text.h"
+#include "kernel_counter.h"
 #include "process_utils.h"
 #include "shell_word.h"
 
@@ -46,7 +47,7 @@ bool readDiskCounters(const QString &name, DiskIoCounters &counters)
 
 double difference(quint64 first, quint64 second)
 {
-    return double(second - first);
+    return double(counterMoved(first, second));
 }
 
 QString await(quint64 firstMs, quint64 secondMs, quint64 firstCount, quint64 secondCount)

@@ -3,6 +3,7 @@
 
 #include "child_process.h"
 #include "figure_text.h"
+#include "kernel_counter.h"
 
 #include <QDebug>
 #include <QMap>
@@ -20,7 +21,7 @@ QList<NetDevCounters> sampleNetDev()
 QString megabytesPerSecond(quint64 first, quint64 second)
 {
     // Bytes over the 10 ms between the samples, in MB per second.
-    return sixDigits(double(second - first) / 1048576 / 10 * 1000);
+    return sixDigits(double(counterMoved(first, second)) / 1048576 / 10 * 1000);
 }
 
 QString describe(const QNetworkInterface &interface)

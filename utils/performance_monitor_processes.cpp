@@ -21,8 +21,9 @@ void appendProcessRecords(const QString &topOutput, quint64 memTotalKb,
         record->cpuPercent = columns.at(8);
         record->memPercent = columns.at(9);
         record->command = columns.at(11);
-        // top gives %MEM as a percentage of MemTotal.
-        record->memUsage = sixDigits(memTotalKb * columns.at(9).toDouble() / 100);
+        // top gives %MEM as a percentage of MemTotal. The text stays as top
+        // printed it; the size made of it is one, even from "nan" or "-5".
+        record->memUsage = sixDigits(sizeFigure(memTotalKb * columns.at(9).toDouble() / 100));
         records.append(record);
     }
 }

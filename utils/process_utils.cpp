@@ -89,9 +89,12 @@ bool dirExists(const QString &path)
     return QDir(path).exists();
 }
 
+// Process names are the users' to choose, and a login shell's begins with "-":
+// here and in killProcessByName, grep gets the name after -e and pidof after
+// "--", never among their options.
 bool isProcessRunningOnLinux(const QString &processName)
 {
-    const QString cmd = QStringLiteral("ps -ef | grep -w %1 | grep -v grep").arg(shellWord(processName));
+    const QString cmd = QStringLiteral("ps -ef | grep -w -e %1 | grep -v grep").arg(shellWord(processName));
     if (start(cmd, -1, QString()).isEmpty())
         return false;
     qDebug() << "[" << "isProcessRunningOnLinux" << "]"
@@ -101,7 +104,7 @@ bool isProcessRunningOnLinux(const QString &processName)
 
 void killProcessByName(const QString &processName)
 {
-    const QString cmd = QStringLiteral("sudo kill -9 $(pidof %1)").arg(shellWord(processName));
+    const QString cmd = QStringLiteral("sudo kill -9 $(pidof -- %1)").arg(shellWord(processName));
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!isProcessRunningOnLinux(processName))
             return;

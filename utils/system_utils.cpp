@@ -61,7 +61,8 @@ bool isArm()
 
 QList<quint32> getProcessRssList(const QString &processName)
 {
-    const QString cmd = QStringLiteral("ps aux | grep -i %1 | grep -v grep | awk '{print $6}'")
+    // After -e, a name that begins with "-" is grep's pattern, not its options.
+    const QString cmd = QStringLiteral("ps aux | grep -i -e %1 | grep -v grep | awk '{print $6}'")
                             .arg(shellWord(processName));
     const QString output = start(cmd);
     QList<quint32> rssList;
