@@ -11,13 +11,15 @@ namespace {
 // beside it leave room for everything else the program holds open.
 constexpr std::size_t openLevelLimit = 48;
 
-} // namespace
-
+// Opens a directory relative to `at` without waiting on what stands at the
+// name, following a link only when `followLink`.
 int openDirectoryAt(int at, const char *name, bool followLink)
 {
     return ::openat(
         at, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
+
+} // namespace
 
 DirectoryChain::DirectoryChain(int start)
 {

@@ -72,7 +72,3 @@ private:
     // The levels from 1 up to here are closed; the start always stays open.
     std::size_t m_firstOpen = 1;
 };
-
-// Opens a directory relative to `at` without waiting on what stands at the
-// name, following a link only when `followLink`.
-int openDirectoryAt(int at, const char *name, bool followLink);

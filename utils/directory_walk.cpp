@@ -174,14 +174,14 @@ const char *DirectoryWalk::skipReason(int directory, const struct stat &status, 
                      : "skips a kernel pseudo file system:";
 }
 
-bool DirectoryWalk::run(WalkVisitor &visitor)
+void DirectoryWalk::run(WalkVisitor &visitor)
 {
     const int start = ::open(QFile::encodeName(m_start).constData(),
                              O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (start < 0) {
         if (errno != ENOENT && errno != ENOTDIR)
             warnUnreadable(QByteArray(), errno);
-        return false;
+        return;
     }
     DirectoryChain chain(start);
     struct stat startStatus = {};
@@ -264,7 +264,6 @@ bool DirectoryWalk::run(WalkVisitor &visitor)
         std::vector<Listed> entries = list(chain.current(), entry.path);
         levels.push_back({std::move(entries), 0, entry, belowLink});
     }
-    return true;
 }
 
 bool directoryHoldsNothingVisible(const QString &path, const char *function)

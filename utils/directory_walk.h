@@ -59,9 +59,9 @@ public:
     // Logs under the name `function`, or not at all when it is null.
     DirectoryWalk(const QString &start, const char *function, Links links);
 
-    // Walks the whole tree; false when the start is not a directory that
-    // can be read (a missing one is not logged).
-    bool run(WalkVisitor &visitor);
+    // Walks the whole tree. A start that is missing or no directory holds
+    // nothing, without a word.
+    void run(WalkVisitor &visitor);
 
     // The path of an entry, the start written absolute and clean as
     // QFileInfo::absoluteFilePath writes it.
