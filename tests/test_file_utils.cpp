@@ -420,6 +420,7 @@ void TestFileUtils::dirIsEmpty_countsVisibleEntriesOnly_data()
     QTest::newRow("no entries") << QStringList{QStringLiteral("dir/")} << true;
     QTest::newRow("only hidden entries")
         << QStringList{QStringLiteral("dir/.hidden"), QStringLiteral("dir/.cache/")} << true;
+    QTest::newRow("a link to itself, no directory") << QStringList{QStringLiteral("dir -> dir")} << true;
     QTest::newRow("only an empty subdirectory") << QStringList{QStringLiteral("dir/sub/")} << false;
     QTest::newRow("one file") << QStringList{QStringLiteral("dir/file")} << false;
     QTest::newRow("only a link to a file")

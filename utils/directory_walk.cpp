@@ -122,6 +122,13 @@ QByteArray joined(const QByteArray &path, const QByteArray &name)
     return path.isEmpty() ? name : path + '/' + name;
 }
 
+// An error of opening a path that says nothing stands there as a directory;
+// any other is worth a word.
+bool namesNoDirectory(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
+}
+
 // Where find would say "Permission denied".
 void logUnreadable(const char *function, const QString &path, int error)
 {
@@ -179,7 +186,7 @@ void DirectoryWalk::run(WalkVisitor &visitor)
     const int start = ::open(QFile::encodeName(m_start).constData(),
                              O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (start < 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (!namesNoDirectory(errno))
             warnUnreadable(QByteArray(), errno);
         return;
     }
@@ -271,7 +278,7 @@ bool directoryHoldsNothingVisible(const QString &path, const char *function)
     const int directory = ::open(QFile::encodeName(path.isEmpty() ? QStringLiteral(".") : path).constData(),
                                  O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (directory < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (namesNoDirectory(errno))
             return true;
         logUnreadable(function, QDir(path).absolutePath(), errno);
         return false;
