@@ -132,8 +132,8 @@ bool namesNoDirectory(int error)
 // Where find would say "Permission denied".
 void logUnreadable(const char *function, const QString &path, int error)
 {
-    qWarning() << "[" << function << "]"
-               << "cannot read the directory:" << path << ":" << std::strerror(error);
+    qWarning() << "[" << function << "]" << "cannot read the directory:" << path << ":"
+               << std::strerror(error);
 }
 
 } // namespace

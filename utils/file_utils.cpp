@@ -148,9 +148,7 @@ bool destinationInsideSource(const QString &destination, const QString &srcDir)
 
 void warnCopy(const char *reason, const QString &path)
 {
-    qWarning() << "["
-               << "copyDirectory"
-               << "]" << reason << path;
+    qWarning() << "[" << "copyDirectory" << "]" << reason << path;
 }
 
 // Copies the regular file `name` of `from` to a new file of that name in
@@ -232,10 +230,7 @@ public:
         struct stat existing;
         if (::fstatat(m_chain.current(), entry.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0
             && errno == ENOENT) {
-            qInfo() << "["
-                    << "copyDirectory"
-                    << "]"
-                    << " dir_dst not exist.";
+            qInfo() << "[" << "copyDirectory" << "]" << " dir_dst not exist.";
             ::mkdirat(m_chain.current(), entry.name.constData(), 0777);
         }
         struct stat made = {};
@@ -283,9 +278,7 @@ public:
         if (QFile::encodeName(QFile::decodeName(entry.path)) == entry.path)
             m_files.append(path);
         else
-            qWarning() << "["
-                       << "collectFiles"
-                       << "]"
+            qWarning() << "[" << "collectFiles" << "]"
                        << "skips a name that is no text:" << path;
     }
 
@@ -317,10 +310,7 @@ void copyDirectory(const QString &srcDir, const QString &dstDir)
         return;
     }
     if (!QDir(destination).exists()) {
-        qInfo() << "["
-                << "copyDirectory"
-                << "]"
-                << " dir_dst not exist.";
+        qInfo() << "[" << "copyDirectory" << "]" << " dir_dst not exist.";
         QDir().mkpath(destination);
     }
     const int opened = ::open(QFile::encodeName(destination).constData(),
@@ -345,17 +335,11 @@ void collectFiles(const QString &dirPath, QStringList &files)
 bool delFilesInDir(const QString &dirPath)
 {
     if (dirPath.isEmpty()) {
-        qCritical() << "["
-                    << "delFilesInDir"
-                    << "]"
-                    << " string is empty.";
+        qCritical() << "[" << "delFilesInDir" << "]" << " string is empty.";
         return false;
     }
     if (!QDir(dirPath).exists()) {
-        qCritical() << "["
-                    << "delFilesInDir"
-                    << "]"
-                    << " dir is empty.";
+        qCritical() << "[" << "delFilesInDir" << "]" << " dir is empty.";
         return false;
     }
     // Deletion stays inside the tree: a link to a directory elsewhere (or to
