@@ -1,7 +1,10 @@
 #include "file_utils.h"
+#include "byte_tree.h"
 #include "test_files.h"
 #include "log_capture.h"
+#include "path_exchanger.h"
 #include "private_mounts.h"
+#include "small_file.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -10,13 +13,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +231,144 @@ private:
     CurrentDir m_current;
 };
 
+// What the tree functions did when they listed each directory through QDir
+// by its path: sound on an ordinary tree (names that are texts, no link
+// reaching a directory twice, no kernel tree, nothing changing meanwhile),
+// and so the oracle of their results there.
+QFileInfoList qdirEntries(const QString &dir)
+{
+    return QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot);
+}
+
+void qdirCollect(const QString &dir, QStringList &files)
+{
+    for (const QFileInfo &entry : qdirEntries(dir)) {
+        if (entry.isFile())
+            files << entry.absoluteFilePath();
+        else if (entry.isDir())
+            qdirCollect(entry.absoluteFilePath(), files);
+    }
+}
+
+// Returns the number of directories it made.
+int qdirCopy(const QString &src, const QString &dst)
+{
+    int made = 0;
+    if (!QDir(dst).exists()) {
+        QDir().mkpath(dst);
+        ++made;
+    }
+    for (const QFileInfo &entry : qdirEntries(src)) {
+        const QString target = dst + QLatin1Char('/') + entry.fileName();
+        if (entry.isFile() && !QFile::exists(target))
+            QFile::copy(entry.absoluteFilePath(), target);
+        else if (entry.isDir())
+            made += qdirCopy(entry.absoluteFilePath(), target);
+    }
+    return made;
+}
+
+void qdirDelete(const QString &dir)
+{
+    for (const QFileInfo &entry : qdirEntries(dir)) {
+        if (entry.isFile())
+            QDir(dir).remove(entry.fileName());
+        else if (!entry.isSymLink())
+            qdirDelete(entry.absoluteFilePath());
+    }
+}
+
+// An ordinary tree below "src", drawn from `seed`: directories three levels
+// deep, files (some of them executable), names in both cases and in several
+// scripts, hidden entries, links to files of the tree, dangling links and one
+// link to a directory outside the tree. No two names of a directory differ in
+// case alone, where QDir's order is left open.
+QStringList ordinaryTree(quint32 seed)
+{
+    quint32 state = seed;
+    const auto draw = [&state](int bound) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % quint32(bound));
+    };
+    const QStringList names = {
+        QStringLiteral("alpha"),     QStringLiteral("Beta"),         QStringLiteral("gamma.txt"),
+        QStringLiteral("Delta"),     QStringLiteral("epsilon"),      QStringLiteral("Zeta"),
+        QStringLiteral("eta"),       QStringLiteral("_theta"),       QStringLiteral("Iota 2"),
+        QStringLiteral("kappa-10"),  QStringLiteral("kappa-9"),      QStringLiteral("\u00d1u"),
+        QStringLiteral("\u00fcber"), QStringLiteral("\u65e5\u672c"), QStringLiteral("Omega")};
+    QStringList entries{QStringLiteral("outside/o.txt"), QStringLiteral("outside/sub/p.txt")};
+    QStringList files;
+    bool outsideLinked = false;
+    std::function<void(const QString &, int)> fill = [&](const QString &dir, int depth) {
+        entries << dir + QLatin1Char('/');
+        const QString up = QStringLiteral("../").repeated(depth + 1);
+        QStringList pool = names;
+        const int count = 2 + draw(6);
+        for (int index = 0; index < count; ++index) {
+            const QString path = dir + QLatin1Char('/') + pool.takeAt(draw(pool.size()));
+            const int kind = draw(12);
+            if (kind < 4 && depth < 3) {
+                fill(path, depth + 1);
+            } else if (kind == 4 && !files.isEmpty()) {
+                entries << path + QStringLiteral(" -> ") + up + files.at(draw(files.size()));
+            } else if (kind == 5) {
+                entries << path + QStringLiteral(" -> missing");
+            } else if (kind == 6 && !outsideLinked) {
+                entries << path + QStringLiteral(" -> ") + up + QStringLiteral("outside");
+                outsideLinked = true;
+            } else {
+                entries << path;
+                files << path;
+            }
+        }
+        entries << dir + QStringLiteral("/.hidden") << dir + QStringLiteral("/.cache/c.txt");
+    };
+    fill(QStringLiteral("src"), 0);
+    return entries;
+}
+
+void makeOrdinaryTree(const QString &root, quint32 seed)
+{
+    create(root, ordinaryTree(seed));
+    // The copy keeps each file's permissions.
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("kappa")))
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadGroup | QFile::ExeGroup));
+    }
+}
+
+// The files below `dir` with their contents and permissions, as they stand.
+QStringList filesWithContents(const QString &dir)
+{
+    QStringList lines;
+    for (const QString &entry : entriesBelow(dir)) {
+        const QFileInfo info(QDir(dir).filePath(entry));
+        if (info.isFile())
+            lines << entry + QStringLiteral(" = ") + QString::fromUtf8(readFile(info.filePath()))
+                         + QStringLiteral(" mode ") + QString::number(int(info.permissions()), 16);
+    }
+    return lines;
+}
+
+// Makes UTF-8 the codec of file names while it lives, as on the terminal,
+// whatever locale the test runs in.
+class Utf8FileNames
+{
+public:
+    Utf8FileNames()
+        : m_saved(QTextCodec::codecForLocale())
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    }
+    ~Utf8FileNames() { QTextCodec::setCodecForLocale(m_saved); }
+
+private:
+    QTextCodec *m_saved;
+};
+
 } // namespace
 
 class TestFileUtils : public QObject
@@ -250,6 +395,20 @@ private slots:
     void delFilesInDir_deletesFilesKeepsDirectories();
     void delFilesInDir_refusesEmptyOrMissingPath_data();
     void delFilesInDir_refusesEmptyOrMissingPath();
+    void walks_giveWhatQDirGivesOnOrdinaryTrees_data();
+    void walks_giveWhatQDirGivesOnOrdinaryTrees();
+    void walks_enterNoKernelTreeAtAnyDepth_data();
+    void walks_enterNoKernelTreeAtAnyDepth();
+    void walks_reachEveryFileOfATreeDeeperThanAPath();
+    void walks_takeNamesThatAreNoTextByTheirBytes();
+    void walks_logDirectoriesThatCannotBeRead();
+    void delFilesInDir_entersNoDirectoryExchangedForALink();
+    void copyDirectory_readsNoFifoOrDeviceAtAFileName_data();
+    void copyDirectory_readsNoFifoOrDeviceAtAFileName();
+    void copyDirectory_followsNoLinkPlantedInTheDestination_data();
+    void copyDirectory_followsNoLinkPlantedInTheDestination();
+    void copyDirectory_refusesDestinationReachingTheSourceAnotherWay_data();
+    void copyDirectory_refusesDestinationReachingTheSourceAnotherWay();
     void removeUsbDriveFiles_logsMissingDriverFiles();
     void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
@@ -262,6 +421,7 @@ void TestFileUtils::dirIsEmpty_countsVisibleEntriesOnly_data()
     QTest::newRow("no entries") << QStringList{QStringLiteral("dir/")} << true;
     QTest::newRow("only hidden entries")
         << QStringList{QStringLiteral("dir/.hidden"), QStringLiteral("dir/.cache/")} << true;
+    QTest::newRow("a link to itself, no directory") << QStringList{QStringLiteral("dir -> dir")} << true;
     QTest::newRow("only an empty subdirectory") << QStringList{QStringLiteral("dir/sub/")} << false;
     QTest::newRow("one file") << QStringList{QStringLiteral("dir/file")} << false;
     QTest::newRow("only a link to a file")
@@ -304,6 +464,43 @@ void TestFileUtils::collectFiles_listsEveryVisibleFileOnce()
 const QStringList linksAroundTheirDirectory = {QStringLiteral("src/z/file"), QStringLiteral("src/a-link -> z"),
                                                QStringLiteral("src/zz-link -> z")};
 
+// A chain of directories "c", "c/b", "c/b/b" and so on, each holding a file
+// and, but for the last, a link "a" to its subdirectory "b": the link comes
+// first in name order, so a walk reaches every level through links, deeper
+// than the directories it may hold open at once.
+constexpr int linkChainDepth = 100;
+
+QStringList linkChain()
+{
+    QStringList entries;
+    for (int level = 0; level <= linkChainDepth; ++level) {
+        const QString dir = QStringLiteral("c/") + QStringLiteral("b/").repeated(level);
+        entries << dir + QStringLiteral("file");
+        if (level < linkChainDepth)
+            entries << dir + QStringLiteral("a -> b");
+    }
+    return entries;
+}
+
+// Each file once, as the links reach it: the deepest first.
+QStringList linkChainFiles()
+{
+    QStringList files;
+    for (int level = linkChainDepth; level >= 0; --level)
+        files << QStringLiteral("a/").repeated(level) + QStringLiteral("file");
+    return files;
+}
+
+// Each real subdirectory, reached through the link before it, is passed over.
+QStringList linkChainSkipped(const char *function)
+{
+    QStringList lines;
+    for (int level = linkChainDepth - 1; level >= 0; --level)
+        lines << QStringLiteral("[ %1 ] skips a directory already walked: %2b")
+                     .arg(QLatin1String(function), QStringLiteral("a/").repeated(level));
+    return lines;
+}
+
 void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
 {
     QTest::addColumn<QStringList>("entries");
@@ -313,11 +510,14 @@ void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
     QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0"
                                       << QStringList{diamondFirstPath(diamondDepth) + QStringLiteral("file")}
                                       << diamondSkippedLinks("collectFiles");
-    // The directory itself is walked even when a link got there first.
+    // A directory is walked once, by whichever name reaches it first.
     QTest::newRow("links around their directory")
-        << linksAroundTheirDirectory << "src"
-        << QStringList{QStringLiteral("a-link/file"), QStringLiteral("z/file")}
-        << QStringList{QStringLiteral("[ collectFiles ] skips a link to a directory already walked: zz-link")};
+        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("a-link/file")}
+        << QStringList{
+               QStringLiteral("[ collectFiles ] skips a directory already walked: z"),
+               QStringLiteral("[ collectFiles ] skips a link to a directory already walked: zz-link")};
+    QTest::newRow("chain of links to each next level")
+        << linkChain() << "c" << linkChainFiles() << linkChainSkipped("collectFiles");
     // "/proc/self/root" leads to "/", the links of sysfs all over "/sys".
     for (const char *target : {"/proc/self", "/sys/devices/system/cpu"}) {
         QTest::newRow(target) << QStringList{QStringLiteral("src/file"),
@@ -372,8 +572,8 @@ void TestFileUtils::collectFiles_followsLinksToRootsOfTwoFileSystems()
 }
 
 // A link to a tree the kernel's own is mounted in, as a link to "/" is, leads
-// either walk there no more than a link straight into it; the tree walked
-// without a link is walked as it stands.
+// either walk there no more than a link straight into it, nor does the tree's
+// own mount point.
 void TestFileUtils::walks_enterNoKernelTreeBelowALink()
 {
     if (!PrivateMounts::available())
@@ -397,8 +597,12 @@ void TestFileUtils::walks_enterNoKernelTreeBelowALink()
     QCOMPARE(entriesBelow(copy), (QStringList{QStringLiteral("file"), QStringLiteral("link/"),
                                               QStringLiteral("link/o.txt")}));
 
+    // Nor is it entered as a mount point of the tree walked.
+    log.clear();
     const QString outside = root.filePath(QStringLiteral("outside"));
-    QVERIFY(filesBelow(outside).contains(QStringLiteral("kernel/online")));
+    QCOMPARE(filesBelow(outside), QStringList{QStringLiteral("o.txt")});
+    QCOMPARE(relativeWarnings(log.lines(QtWarningMsg), outside),
+             QStringList{QStringLiteral("[ collectFiles ] skips a kernel pseudo file system: kernel")});
 }
 
 void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()
@@ -413,13 +617,20 @@ void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()
     diamondCopy << diamondFirstPath(diamondDepth) + QStringLiteral("file");
     QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0" << diamondCopy
                                       << diamondSkippedLinks("copyDirectory");
-    // What a tree without the second link gives: a link reached before its
-    // directory is copied as a directory, and the directory itself too.
+    // A link reached before its directory is copied as that directory, and
+    // the directory is not copied again under its own name.
     QTest::newRow("links around their directory")
         << linksAroundTheirDirectory << "src"
-        << QStringList{QStringLiteral("a-link/"), QStringLiteral("a-link/file"), QStringLiteral("z/"),
-                       QStringLiteral("z/file")}
-        << QStringList{QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: zz-link")};
+        << QStringList{QStringLiteral("a-link/"), QStringLiteral("a-link/file")}
+        << QStringList{
+               QStringLiteral("[ copyDirectory ] skips a directory already walked: z"),
+               QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: zz-link")};
+    QStringList chainCopy = linkChainFiles();
+    for (int level = 1; level <= linkChainDepth; ++level)
+        chainCopy << QStringLiteral("a/").repeated(level);
+    chainCopy.sort();
+    QTest::newRow("chain of links to each next level")
+        << linkChain() << "c" << chainCopy << linkChainSkipped("copyDirectory");
 }
 
 void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce()
@@ -591,6 +802,377 @@ QStringList missingDriverFileLines()
 }
 
 } // namespace
+
+void TestFileUtils::walks_giveWhatQDirGivesOnOrdinaryTrees_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u, 89u})
+        QTest::newRow(qPrintable(QStringLiteral("tree %1").arg(seed))) << seed;
+}
+
+// On an ordinary tree the functions give exactly what they gave when they
+// listed through QDir: the same files in the same order, the same copy with
+// the same log lines, the same files deleted, the same answer to emptiness.
+void TestFileUtils::walks_giveWhatQDirGivesOnOrdinaryTrees()
+{
+    QFETCH(quint32, seed);
+    QTemporaryDir root;
+    QTemporaryDir twin;
+    makeOrdinaryTree(root.path(), seed);
+    makeOrdinaryTree(twin.path(), seed);
+    const QString src = root.filePath(QStringLiteral("src"));
+
+    const QStringList dirs = entriesBelow(root.path()) << QString();
+    for (const QString &entry : dirs) {
+        const QString path = root.filePath(entry);
+        if (QFileInfo(path).isDir())
+            QVERIFY2(dirIsEmpty(path) == qdirEntries(path).isEmpty(), qPrintable(entry));
+    }
+
+    QStringList expected{QStringLiteral("kept")};
+    qdirCollect(src, expected);
+    QStringList files{QStringLiteral("kept")};
+    LogCapture log;
+    collectFiles(src, files);
+    QCOMPARE(files, expected);
+
+    const int made = qdirCopy(src, twin.filePath(QStringLiteral("copy")));
+    copyDirectory(src, root.filePath(QStringLiteral("copy")));
+    QCOMPARE(entriesBelow(root.filePath(QStringLiteral("copy"))),
+             entriesBelow(twin.filePath(QStringLiteral("copy"))));
+    QCOMPARE(filesWithContents(root.filePath(QStringLiteral("copy"))),
+             filesWithContents(twin.filePath(QStringLiteral("copy"))));
+    QCOMPARE(log.lines(),
+             QStringList(
+                 QVector<QString>(made, QStringLiteral("[ copyDirectory ]  dir_dst not exist.")).toList()));
+
+    qdirDelete(twin.filePath(QStringLiteral("src")));
+    QVERIFY(delFilesInDir(src));
+    QCOMPARE(entriesBelow(root.path()), entriesBelow(twin.path()));
+    QCOMPARE(log.lines().size(), made);
+}
+
+void TestFileUtils::walks_enterNoKernelTreeAtAnyDepth_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("depth");
+    const char *types[] = {"proc", "sysfs",       "cgroup2", "tracefs", "debugfs", "securityfs",
+                           "bpf",  "binfmt_misc", "mqueue",  "devpts",  "pstore",  "fusectl"};
+    struct Place
+    {
+        const char *route;
+        int depth;
+    } places[] = {{"link", 0},       {"link", 1},       {"link", 3},
+                  {"start link", 1}, {"start link", 3}, {"mount point", 2}};
+    // A kernel built without one of them can hold no such tree.
+    const QByteArray known = readSmallFile(QStringLiteral("/proc/filesystems"), 1 << 20).content;
+    for (const char *type : types) {
+        if (!known.contains(QByteArray("\t") + type + '\n'))
+            continue;
+        for (const Place &place : places)
+            QTest::addRow("%s, %s, %d below", type, place.route, place.depth)
+                << QString::fromLatin1(type) << QString::fromLatin1(place.route) << place.depth;
+    }
+}
+
+// Directories "level1", "level1/level2" ... below "outside", each holding a
+// file, with a kernel tree mounted as "kernel" in the deepest; "src" reaches
+// "outside" through the link "link", and "start" is a link to it.
+void TestFileUtils::walks_enterNoKernelTreeAtAnyDepth()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, route);
+    QFETCH(int, depth);
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    QString levels;
+    QStringList outsideFiles;
+    for (int level = 1; level <= depth; ++level) {
+        levels += QStringLiteral("level%1/").arg(level);
+        outsideFiles << levels + QStringLiteral("f");
+    }
+    outsideFiles << QStringLiteral("o.txt");
+    QStringList entries{QStringLiteral("src/file"), QStringLiteral("src/link -> ../outside"),
+                        QStringLiteral("start -> outside"), QStringLiteral("outside/o.txt"),
+                        QStringLiteral("outside/") + levels + QStringLiteral("kernel/")};
+    for (const QString &file : qAsConst(outsideFiles))
+        entries << QStringLiteral("outside/") + file;
+    create(root.path(), entries);
+    PrivateMounts mounts;
+    QVERIFY2(mounts.mountKernelFileSystem(
+                 type, root.filePath(QStringLiteral("outside/") + levels + QStringLiteral("kernel"))),
+             qPrintable(mounts.error()));
+
+    QString start = root.filePath(QStringLiteral("outside"));
+    QString prefix;
+    QString reason = QStringLiteral("skips a kernel pseudo file system:");
+    QStringList files;
+    if (route == QLatin1String("link")) {
+        start = root.filePath(QStringLiteral("src"));
+        prefix = QStringLiteral("link/");
+        reason = QStringLiteral("skips a kernel pseudo file system reached through a link:");
+        files << QStringLiteral("file");
+    } else if (route == QLatin1String("start link")) {
+        start = root.filePath(QStringLiteral("start"));
+    }
+    for (const QString &file : qAsConst(outsideFiles))
+        files << prefix + file;
+    const QString copy = root.filePath(QStringLiteral("copy"));
+
+    const ChildWalk walk = walkInChild([&start, &copy] {
+        QStringList lines = filesBelow(start);
+        copyDirectory(start, copy);
+        return lines << filesBelow(copy);
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines, files + files);
+    const QString skipped = prefix + levels + QStringLiteral("kernel");
+    QCOMPARE(relativeWarnings(walk.warnings, start).mid(0, 2),
+             (QStringList{QStringLiteral("[ collectFiles ] ") + reason + QLatin1Char(' ') + skipped,
+                          QStringLiteral("[ copyDirectory ] ") + reason + QLatin1Char(' ') + skipped}));
+}
+
+// Deeper than PATH_MAX, and deeper than the descriptors a process may hold.
+void TestFileUtils::walks_reachEveryFileOfATreeDeeperThanAPath()
+{
+    constexpr int depth = 2500;
+    QTemporaryDir root;
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(src));
+    makeDeepChain(src, depth);
+    QStringList expected;
+    for (int level = depth; level >= 0; --level)
+        expected << src + QStringLiteral("/d").repeated(level) + QStringLiteral("/f");
+
+    const ChildWalk walk = walkInChild([&src, &copy] {
+        const rlimit descriptors = {256, 256};
+        ::setrlimit(RLIMIT_NOFILE, &descriptors);
+        QStringList files;
+        collectFiles(src, files);
+        copyDirectory(src, copy);
+        const ChainCount copied = countDeepChain(copy);
+        delFilesInDir(src);
+        const ChainCount left = countDeepChain(src);
+        return files << QStringLiteral("copy %1 levels, %2 files").arg(copied.levels).arg(copied.files)
+                     << QStringLiteral("left %1 levels, %2 files").arg(left.levels).arg(left.files);
+    });
+
+    removeBelow(root.path());
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.warnings, QStringList());
+    QCOMPARE(walk.lines.mid(0, walk.lines.size() - 2), expected);
+    QCOMPARE(walk.lines.mid(walk.lines.size() - 2),
+             (QStringList{QStringLiteral("copy %1 levels, %2 files").arg(depth).arg(depth + 1),
+                          QStringLiteral("left %1 levels, 0 files").arg(depth)}));
+}
+
+// Names written on a Latin-1 or a GBK system, in a UTF-8 one.
+void TestFileUtils::walks_takeNamesThatAreNoTextByTheirBytes()
+{
+    Utf8FileNames utf8;
+    QTemporaryDir root;
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QList<QByteArray> files = {"plain.txt",
+                                     "caf\xe9.txt",
+                                     "\xd6\xd0\xce\xc4.txt",
+                                     "\xb2\xe2\xca\xd4/inner.txt",
+                                     "\xb2\xe2\xca\xd4/\xe9t\xe9.txt",
+                                     "ok/in ok.txt",
+                                     "ok/\xff",
+                                     "z\xc3\xa9.txt"};
+    QVERIFY(QDir().mkpath(src));
+    for (const QByteArray &file : files)
+        makeByteEntry(src, file);
+    const QByteArrayList before = bytesBelow(src);
+
+    QStringList collected;
+    LogCapture log;
+    collectFiles(src, collected);
+    QCOMPARE(collected,
+             (QStringList{src + QStringLiteral("/ok/in ok.txt"), src + QStringLiteral("/plain.txt"),
+                          src + QStringLiteral("/z\u00e9.txt")}));
+    QCOMPARE(log.lines(QtWarningMsg)
+                 .filter(QStringLiteral("[ collectFiles ] skips a name that is no text: "))
+                 .size(),
+             5);
+
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    copyDirectory(src, copy);
+    QCOMPARE(bytesBelow(copy), before);
+
+    QVERIFY(delFilesInDir(src));
+    QCOMPARE(bytesBelow(src), (QByteArrayList{"ok/", "\xb2\xe2\xca\xd4/"}));
+    // QTemporaryDir removes by text.
+    removeBelow(root.path());
+}
+
+// Where find says "Permission denied". Root reads every directory, so the
+// walk runs as nobody.
+void TestFileUtils::walks_logDirectoriesThatCannotBeRead()
+{
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/file"), QStringLiteral("src/locked/secret")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString locked = root.filePath(QStringLiteral("src/locked"));
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+
+    const ChildWalk walk = walkInChild([&src, &locked] {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return QStringList{QStringLiteral("cannot become nobody")};
+        QStringList lines{dirIsEmpty(locked) ? QStringLiteral("empty") : QStringLiteral("not empty")};
+        return lines << filesBelow(src);
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines, (QStringList{QStringLiteral("not empty"), QStringLiteral("file")}));
+    const QString denied = QStringLiteral(" cannot read the directory: locked : ")
+                           + QString::fromLocal8Bit(std::strerror(EACCES));
+    QCOMPARE(relativeWarnings(walk.warnings, src),
+             (QStringList{QStringLiteral("[ dirIsEmpty ]") + denied,
+                          QStringLiteral("[ collectFiles ]") + denied}));
+}
+
+// The directory "sub" and a hidden link to a directory outside the tree
+// change places at the first deletion, after the listing saw a directory.
+void TestFileUtils::delFilesInDir_entersNoDirectoryExchangedForALink()
+{
+    QTemporaryDir root;
+    QStringList entries{QStringLiteral("src/sub/"), QStringLiteral("src/.swap -> ../outside")};
+    for (int index = 0; index < 5; ++index)
+        entries << QStringLiteral("outside/o%1.txt").arg(index);
+    // Deleted before "sub" is reached: the exchange has long been made then.
+    for (int index = 0; index < 2000; ++index)
+        entries << QStringLiteral("src/a%1").arg(index, 4, 10, QLatin1Char('0'));
+    create(root.path(), entries);
+    const QString src = root.filePath(QStringLiteral("src"));
+
+    {
+        ExchangeOnEvent exchange(src, IN_DELETE, src + QStringLiteral("/sub"),
+                                 src + QStringLiteral("/.swap"));
+        QVERIFY(exchange.watching());
+        QVERIFY(delFilesInDir(src));
+        QVERIFY(QTest::qWaitFor([&exchange] { return exchange.exchanged(); }, childWalkLimitMs));
+    }
+    QCOMPARE(QDir(root.filePath(QStringLiteral("outside"))).entryList(QDir::Files).size(), 5);
+    QCOMPARE(QDir(src).entryList(QDir::Files), QStringList());
+}
+
+void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("FIFO bound over the file") << "fifo";
+    QTest::newRow("/dev/zero bound over the file") << "device";
+    QTest::newRow("file exchanged for a FIFO after the listing") << "exchange";
+}
+
+void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
+{
+    QFETCH(QString, form);
+    QTemporaryDir root;
+    QStringList entries{QStringLiteral("src/b"), QStringLiteral("src/c"), QStringLiteral("copy/")};
+    // Copied before "b" is reached: the exchange has long been made then.
+    for (int index = 0; index < 500; ++index)
+        entries << QStringLiteral("src/a%1").arg(index, 4, 10, QLatin1Char('0'));
+    create(root.path(), entries);
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    makeFifo(src + QStringLiteral("/.fifo"));
+    PrivateMounts mounts;
+    std::unique_ptr<ExchangeOnEvent> exchange;
+    if (form == QLatin1String("exchange")) {
+        exchange = std::make_unique<ExchangeOnEvent>(copy, IN_CREATE, src + QStringLiteral("/b"),
+                                                     src + QStringLiteral("/.fifo"));
+        QVERIFY(exchange->watching());
+    } else {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        QVERIFY2(mounts.bind(form == QLatin1String("fifo") ? src + QStringLiteral("/.fifo")
+                                                           : QStringLiteral("/dev/zero"),
+                             src + QStringLiteral("/b")),
+                 qPrintable(mounts.error()));
+    }
+
+    const ChildWalk walk = walkInChild([&src, &copy] {
+        copyDirectory(src, copy);
+        return entriesBelow(copy);
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    QVERIFY(walk.lines.contains(QStringLiteral("a0499")));
+    QVERIFY(walk.lines.contains(QStringLiteral("c")));
+    QVERIFY(!walk.lines.contains(QStringLiteral("b")));
+    if (exchange)
+        QVERIFY(exchange->exchanged());
+}
+
+void TestFileUtils::copyDirectory_followsNoLinkPlantedInTheDestination_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a link to a directory") << "copy/B -> ../elsewhere";
+    QTest::newRow("a link to a file") << "copy/a.txt -> ../elsewhere/victim";
+    QTest::newRow("a dangling link") << "copy/a.txt -> ../elsewhere/new";
+}
+
+void TestFileUtils::copyDirectory_followsNoLinkPlantedInTheDestination()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir root;
+    createSourceTree(root.path());
+    create(root.path(), {QStringLiteral("elsewhere/victim"), QStringLiteral("copy/"), planted});
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    const QStringList before = filesWithContents(elsewhere);
+
+    copyDirectory(root.filePath(QStringLiteral("src")), root.filePath(QStringLiteral("copy")));
+
+    QCOMPARE(filesWithContents(elsewhere), before);
+    QVERIFY(QFileInfo(root.filePath(planted.section(QStringLiteral(" -> "), 0, 0))).isSymLink());
+    QCOMPARE(readFile(root.filePath(QStringLiteral("copy/link-to-a"))), QByteArray("src/a.txt"));
+}
+
+void TestFileUtils::copyDirectory_refusesDestinationReachingTheSourceAnotherWay_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("bound");
+    // Written, the path leaves the source; followed, ".." after the link
+    // lands in it.
+    QTest::newRow("up from a link into the source") << "blink/../inside" << false;
+    QTest::newRow("a bind mount of a source directory") << "mounted" << true;
+}
+
+void TestFileUtils::copyDirectory_refusesDestinationReachingTheSourceAnotherWay()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, bound);
+    QTemporaryDir root;
+    createSourceTree(root.path());
+    create(root.path(), {QStringLiteral("blink -> src/B"), QStringLiteral("mounted/")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    PrivateMounts mounts;
+    if (bound) {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        QVERIFY2(mounts.bind(src + QStringLiteral("/B/C"), root.filePath(destination)),
+                 qPrintable(mounts.error()));
+    }
+    const QString dst = root.filePath(destination);
+
+    const ChildWalk walk = walkInChild([&src, &dst] {
+        copyDirectory(src, dst);
+        return filesBelow(src);
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    QCOMPARE(walk.lines, visibleSourceFiles);
+    QVERIFY(
+        !walk.warnings.filter(QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied:"))
+             .isEmpty());
+}
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()
 {

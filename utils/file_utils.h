@@ -3,20 +3,27 @@
 #include <QString>
 #include <QStringList>
 
-// The directory functions see what QDir lists by default: files (a link to a
-// file counts as that file) and directories, without hidden entries. The copy
-// and the collection follow a link to a directory only into one they have not
-// entered yet in that call, and never reach the kernel's proc or sysfs trees
-// by way of a link; they log each directory they leave alone.
+// The directory functions see what QDir lists by default, in its order:
+// files (a link to a file counts as that file) and directories, without
+// hidden entries, names compared without regard to case. They walk through
+// directory descriptors, whatever the depth and whatever bytes the names
+// hold, and enter each directory once however it is reached (the copy and
+// the collection follow links to directories, the deletion does not). None
+// enters a kernel pseudo file system (proc, sysfs, cgroup, tracefs, ...),
+// through a link or a mount point, unless it starts in one. Each directory
+// left alone or that cannot be read is logged.
 
 // True when the directory is missing or holds no visible file or directory.
 bool dirIsEmpty(const QString &dirPath);
 
 // Copies the tree below `srcDir` into `dstDir` (created when missing). Files
-// already present in the destination are kept.
+// already present in the destination are kept, and no link found there is
+// followed; only regular files are read. Nothing is copied when the
+// destination is the source or lies inside it, however it is reached.
 void copyDirectory(const QString &srcDir, const QString &dstDir);
 
-// Appends the absolute path of every file of the tree below `dirPath`.
+// Appends the absolute path of every file of the tree below `dirPath`; a file
+// whose path cannot be written as text is logged instead.
 void collectFiles(const QString &dirPath, QStringList &files);
 
 // Deletes every file of the tree below `dirPath`; all directories stay.

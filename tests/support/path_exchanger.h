@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 // Swaps two paths over and over (renameat2 with RENAME_EXCHANGE) on a thread
@@ -22,5 +23,31 @@ public:
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_exchanges{0};
+    std::thread m_thread;
+};
+
+// Exchanges two paths once (renameat2 with RENAME_EXCHANGE), as soon as the
+// first inotify event of `events` happens in the directory `watched`: a walk
+// that listed a directory and acted on its first entry finds, at the next,
+// the other file in its place. The exchange thread asks for real-time
+// priority, so that busy processors do not hold it back (granted to root).
+class ExchangeOnEvent
+{
+public:
+    ExchangeOnEvent(const QString &watched, std::uint32_t events, const QString &first,
+                    const QString &second);
+    ~ExchangeOnEvent();
+    ExchangeOnEvent(const ExchangeOnEvent &) = delete;
+    ExchangeOnEvent &operator=(const ExchangeOnEvent &) = delete;
+
+    // Whether the watch was set up.
+    bool watching() const { return m_inotify >= 0; }
+    // Whether the exchange was made.
+    bool exchanged() const { return m_exchanged; }
+
+private:
+    int m_inotify = -1;
+    int m_stop = -1;
+    std::atomic<bool> m_exchanged{false};
     std::thread m_thread;
 };

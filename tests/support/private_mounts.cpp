@@ -62,6 +62,11 @@ bool PrivateMounts::mountTmpfs(const QString &target)
     return mount(QStringLiteral("tmpfs"), target, "tmpfs", 0, QByteArray());
 }
 
+bool PrivateMounts::mountKernelFileSystem(const QString &type, const QString &target)
+{
+    return mount(type, target, type.toLatin1().constData(), 0, QByteArray());
+}
+
 bool PrivateMounts::makeWritable(const QString &directory)
 {
     // The writable layer lives on a file system of its own, as an overlay

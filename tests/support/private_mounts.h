@@ -30,6 +30,9 @@ public:
     bool bindFixture(const QString &fixture, const QString &target);
     // An empty file system in memory shows at `target`, which must exist.
     bool mountTmpfs(const QString &target);
+    // A fresh instance of the kernel's file system `type` ("proc", "sysfs",
+    // "tracefs", ...) shows at `target`, which must exist.
+    bool mountKernelFileSystem(const QString &type, const QString &target);
     // The directory becomes writable for this process alone: what is written,
     // changed or removed below it lasts as long as the object.
     bool makeWritable(const QString &directory);

@@ -1,0 +1,170 @@
+// Not a test: what the tree functions cost on the trees where their former
+// form grew beyond the tree's size, beside the system's own tools doing the
+// same work. Each side runs as a program of its own, started the same way, so
+// that its time and its peak memory are measured alike.
+
+#include "file_utils.h"
+#include "spawn_command.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int chainDepth = 1000;
+constexpr int directoryEntries = 300000;
+
+struct Cost
+{
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Starts `command` with its output on /dev/null and waits for it. The peak
+// is what GNU time reports: a child started from this program would count
+// this program's own memory until its exec.
+Cost measure(const CommandLine &command, const QByteArray &peakFile)
+{
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid =
+        startCommand(CommandLine{"/usr/bin/time", "-f", "%M", "-o", peakFile} + command, nothing);
+    ::close(nothing);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", command.front().constData());
+        std::exit(1);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    QFile peak(QFile::decodeName(peakFile));
+    peak.open(QIODevice::ReadOnly);
+    return {took.count(), peak.readAll().trimmed().toLong()};
+}
+
+// The median of each figure over the rounds; `before` runs ahead of each
+// round untimed.
+Cost median(const CommandLine &command, int rounds, const CommandLine &before, const QByteArray &peakFile)
+{
+    std::vector<double> seconds;
+    std::vector<long> peaks;
+    for (int round = 0; round < rounds; ++round) {
+        if (!before.isEmpty())
+            measure(before, peakFile);
+        const Cost cost = measure(command, peakFile);
+        seconds.push_back(cost.seconds);
+        peaks.push_back(cost.peakKilobytes);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(peaks.begin(), peaks.end());
+    return {seconds[seconds.size() / 2], peaks[peaks.size() / 2]};
+}
+
+void makeChain(const QByteArray &root)
+{
+    int at = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level <= chainDepth && at >= 0; ++level) {
+        const int file = ::openat(at, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file < 0 || ::write(file, "level\n", 6) != 6)
+            std::exit(1);
+        ::close(file);
+        if (level == chainDepth)
+            break;
+        ::mkdirat(at, "d", 0755);
+        const int below = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = below;
+    }
+    ::close(at);
+}
+
+void makeWideDirectory(const QByteArray &root)
+{
+    const int at = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char name[32];
+    for (int entry = 0; entry < directoryEntries; ++entry) {
+        std::snprintf(name, sizeof name, "entry%06d", entry);
+        const int file = ::openat(at, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file < 0)
+            std::exit(1);
+        ::close(file);
+    }
+    ::close(at);
+}
+
+void printRow(const char *figure, const Cost &ours, const char *floorName, const Cost &floor)
+{
+    std::printf("%-34s | %9.3f s | %8ld kB | %-10s | %9.3f s | %8ld kB | %6.2f\n", figure, ours.seconds,
+                ours.peakKilobytes, floorName, floor.seconds, floor.peakKilobytes,
+                ours.seconds / floor.seconds);
+}
+
+int runOne(int argc, char **argv)
+{
+    const QString first = QFile::decodeName(argv[2]);
+    if (std::strcmp(argv[1], "--copy") == 0 && argc == 4)
+        copyDirectory(first, QFile::decodeName(argv[3]));
+    else if (std::strcmp(argv[1], "--empty") == 0)
+        std::printf("%d\n", int(dirIsEmpty(first)));
+    else if (std::strcmp(argv[1], "--nothing") == 0)
+        return 0;
+    else if (std::strcmp(argv[1], "--qdir-empty") == 0)
+        std::printf(
+            "%d\n",
+            int(QDir(first).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()));
+    else
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::strncmp(argv[1], "--", 2) == 0 && std::strcmp(argv[1], "--rounds") != 0)
+        return runOne(argc, argv);
+    const int rounds =
+        argc == 3 && std::strcmp(argv[1], "--rounds") == 0 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/walk_bench-XXXXXX"));
+    const QByteArray self = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath());
+    const QByteArray chain = QFile::encodeName(work.filePath(QStringLiteral("chain")));
+    const QByteArray copy = QFile::encodeName(work.filePath(QStringLiteral("copy")));
+    const QByteArray wide = QFile::encodeName(work.filePath(QStringLiteral("wide")));
+    QDir().mkpath(QFile::decodeName(chain));
+    QDir().mkpath(QFile::decodeName(wide));
+    makeChain(chain);
+    makeWideDirectory(wide);
+    const CommandLine clear = {"rm", "-rf", copy};
+    const QByteArray peak = QFile::encodeName(work.filePath(QStringLiteral("peak")));
+
+    std::printf("%-34s | %11s | %11s | %-10s | %11s | %11s | %6s\n", "figure", "halvex", "peak", "floor",
+                "floor", "peak", "ratio");
+    std::printf("%s\n", QByteArray(110, '-').constData());
+    printRow("copy of a 1000-deep chain", median({self, "--copy", chain, copy}, rounds, clear, peak), "cp -r",
+             median({"cp", "-r", chain, copy}, rounds, clear, peak));
+    printRow("dirIsEmpty of 300000 entries", median({self, "--empty", wide}, rounds, {}, peak), "ls -f",
+             median({"ls", "-f", wide}, rounds, {}, peak));
+    printRow("QDir listing of 300000 entries", median({self, "--qdir-empty", wide}, rounds, {}, peak),
+             "ls -f", median({"ls", "-f", wide}, rounds, {}, peak));
+    printRow("the program doing nothing", median({self, "--nothing", wide}, rounds, {}, peak), "true",
+             median({"true"}, rounds, {}, peak));
+    std::printf(
+        "medians of %d rounds; each side a program of its own under /usr/bin/time, which gives the peak\n",
+        rounds);
+    measure(clear, peak);
+    return 0;
+}
