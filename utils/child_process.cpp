@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "descendant_kill.h"
 #include "descriptor.h"
 
 #include <QDeadlineTimer>
@@ -250,11 +251,11 @@ pid_t spawnRecorded(RunningGroup &group, const SpawnPlan &plan)
     return pid;
 }
 
-// Ends the recorded children's groups, then the program by the signal that
-// came first. The handler stays installed, so that a second signal delivered
-// to another thread meanwhile does not meet the default action and end the
-// program before the groups are ended: that thread stays here until the
-// program ends.
+// Kills the recorded children with everything they started, then ends the
+// program by the signal that came first. The handler stays installed, so that
+// a second signal delivered to another thread meanwhile does not meet the
+// default action and end the program before the children are killed: that
+// thread stays here until the program ends.
 void endChildrenThenProgram(int signal)
 {
     int none = 0;
@@ -264,11 +265,14 @@ void endChildrenThenProgram(int signal)
     }
     while (starting.load() > 0) {
     }
+    pid_t children[sizeof runningGroups / sizeof runningGroups[0]];
+    int count = 0;
     for (const std::atomic<pid_t> &slot : runningGroups) {
-        const pid_t group = slot.load();
-        if (group > 0)
-            ::kill(-group, SIGKILL);
+        const pid_t child = slot.load();
+        if (child > 0)
+            children[count++] = child;
     }
+    killWithDescendants(children, count);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(signal, &byDefault, nullptr);
@@ -359,9 +363,8 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
         }
     }
     if (timedOut || cut) {
-        // The child leads its own session and process group: what it
-        // started goes with it, instead of living on under init.
-        ::kill(-pid, SIGKILL);
+        // What it started goes with it, instead of living on under init.
+        killWithDescendants(&pid, 1);
         ended(pid, true);
     }
     if (streams == ChildStreams::Captured) {
