@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "descriptor_listing.h"
 #include "fake_tools.h"
 #include "leftover_processes.h"
 #include "log_capture.h"
@@ -300,13 +301,8 @@ void TestChildProcess::runChildProcess_childGetsNoDescriptorOfTheProgram()
     QVERIFY2(run.standardOutput.contains(" 1 -> pipe:"), run.standardOutput.constData());
     QVERIFY2(!run.standardOutput.contains(held), run.standardOutput.constData());
     // Beyond 0, 1 and 2, ls holds only the directory it lists.
-    for (const QByteArray &line : run.standardOutput.split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        const int arrow = words.indexOf("->");
-        if (arrow < 1 || words.at(arrow - 1).toInt() < 3)
-            continue;
-        QVERIFY2(words.value(arrow + 1).startsWith("/proc/"), line.constData());
-    }
+    const QList<QByteArray> foreign = descriptorsBeyondTheStreams(run.standardOutput);
+    QVERIFY2(foreign.isEmpty(), foreign.value(0).constData());
 }
 
 void TestChildProcess::runChildProcess_neverCallsACutRunFinished_data()

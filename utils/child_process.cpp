@@ -293,18 +293,47 @@ QString executablePath(const QString &program)
     return QStandardPaths::findExecutable(program);
 }
 
+// The program's path and its arguments as the child's argv gets them; empty
+// when the program is not found.
+std::vector<QByteArray> commandWords(const QString &program, const QStringList &arguments)
+{
+    const QString path = executablePath(program);
+    if (path.isEmpty())
+        return {};
+    std::vector<QByteArray> words{QFile::encodeName(path)};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    return words;
+}
+
+// In the detached child, just before its exec: no handler of the program may
+// run in it (the termination signals' would kill the program's children), no
+// signal stays blocked, and SIGPIPE goes back to its default as for the
+// runner's children; what the program ignores stays ignored.
+void takeDefaultSignals()
+{
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0
+            && (current.sa_handler != SIG_IGN || signal == SIGPIPE))
+            ::sigaction(signal, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 } // namespace
 
 ChildRun runChildProcess(const QString &program, const QStringList &arguments, int msecs,
                          const QString &workingDirectory, ChildStreams streams)
 {
     ChildRun run;
-    const QString path = executablePath(program);
-    if (path.isEmpty())
+    const std::vector<QByteArray> words = commandWords(program, arguments);
+    if (words.empty())
         return run;
-    std::vector<QByteArray> words{QFile::encodeName(path)};
-    for (const QString &argument : arguments)
-        words.push_back(argument.toLocal8Bit());
 
     Pipe input;
     Pipe output;
@@ -386,6 +415,42 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
         run.standardError.clear();
     }
     return run;
+}
+
+void startDetachedChild(const QString &program, const QStringList &arguments)
+{
+    const std::vector<QByteArray> words = commandWords(program, arguments);
+    if (words.empty())
+        return;
+    std::vector<char *> argv;
+    for (const QByteArray &word : words)
+        argv.push_back(const_cast<char *>(word.constData()));
+    argv.push_back(nullptr);
+
+    // Between the fork and the exec only what is safe in a copy of a program
+    // with threads: _Fork runs no handlers of the libraries, nothing there
+    // allocates, and no signal is taken until the handlers are undone.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const pid_t starter = ::_Fork();
+    if (starter == 0) {
+        // The starter leaves the program's session and ends at once, so that
+        // the command belongs to nobody in the program, cannot take a
+        // controlling terminal, and leaves no zombie behind.
+        ::setsid();
+        if (::_Fork() == 0) {
+            ::closefrom(3);
+            takeDefaultSignals();
+            ::execve(argv.front(), argv.data(), environ);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (starter > 0)
+        reap(starter);
 }
 
 void endChildrenOnTerminationSignals()

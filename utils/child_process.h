@@ -60,6 +60,13 @@ QByteArray programOutput(const QString &program, const QStringList &arguments, i
 // programOutput of "sh" "-c" `commandLine`.
 QByteArray shellOutput(const QString &commandLine, int msecs);
 
+// Starts `program` (looked up on PATH when it holds no slash) with `arguments`
+// on its own, as a detached process: it runs in a session the program does
+// not lead, is nobody's child in the program, keeps running after the
+// program ends, and is neither waited for nor killed. It gets the program's
+// three streams and no other descriptor. Whether it started is not known.
+void startDetachedChild(const QString &program, const QStringList &arguments);
+
 // Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT kill the children running at that
 // moment with everything they started (killWithDescendants) before they end
 // the program as they would have: each child leads a session of its own, so
