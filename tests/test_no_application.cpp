@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,17 +111,24 @@ void TestNoApplication::startDetached_leavesItsCommandOnItsOwnWithItsStreamsAlon
     const QString command = QStringLiteral("sh -c \"%1\" first \"say \"\"\"hi\"\"\" now\"")
                                 .arg(QString(script).replace(QLatin1Char('"'), QLatin1String("\"\"\"")));
 
+    // The probe waits far longer than the checks take; then it is killed, as
+    // a program may end at any time after the start.
     QProcess probe;
     probe.start(QStringLiteral(HALVEX_NO_APPLICATION_PROBE),
-                {QStringLiteral("startDetached"), QStringLiteral("3"), command, held});
+                {QStringLiteral("startDetached"), QStringLiteral("60"), command, held});
     QVERIFY(probe.waitForStarted());
+    const auto end = qScopeGuard([&probe] {
+        probe.kill();
+        probe.waitForFinished();
+    });
     const qint64 probeId = probe.processId();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("descriptors"))).size() > 0, 30000);
-    // The probe is still in its wait of 3 s, or has just ended.
-    const QList<QByteArray> children = childrenOf(probeId);
-    QVERIFY2(children.isEmpty(), children.value(0).constData());
-    QVERIFY(probe.waitForFinished(60000));
-    QCOMPARE(probe.exitCode(), 0);
+    // The command's starter ends at once; a zombie of it would stay for the
+    // whole wait.
+    QTRY_VERIFY2_WITH_TIMEOUT(childrenOf(probeId).isEmpty(), "a child of the program is left", 30000);
+    QCOMPARE(probe.state(), QProcess::Running);
+    probe.kill();
+    QVERIFY(probe.waitForFinished(30000));
 
     QCOMPARE(readFile(dir.filePath(QStringLiteral("words"))), QByteArray("first|say \"hi\" now|"));
     const QByteArray descriptors = readFile(dir.filePath(QStringLiteral("descriptors")));
