@@ -235,25 +235,28 @@ void TestChildProcess::runChildProcess_endsEveryHelperOfAChildItKills_data()
     QTest::addColumn<QString>("then");    // what the command does once they run
     QTest::addColumn<int>("msecs");
     QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("sleeps"); // how many `sleep %1` run once all have started
+    QTest::addColumn<int>("left");   // processes carrying %1 that run on afterwards
     const QString hang = QStringLiteral("exec sleep 300");
     const QString flood = QStringLiteral("yes | head -c 67108864; exec sleep 300");
     // timeout puts itself and its command in a process group of their own.
     QTest::newRow("helper in a group of its own, at the limit")
-        << "timeout 300 sleep %1 &" << hang << 5000 << false;
+        << "timeout 300 sleep %1 &" << hang << 5000 << false << 1 << 0;
     QTest::newRow("helper in a session of its own, at the limit")
-        << "setsid sleep %1 &" << hang << 5000 << false;
+        << "setsid sleep %1 &" << hang << 5000 << false << 1 << 0;
     // Its parent, a subshell, has ended: no parent links it to the child any
     // more, only the session the child leads.
     QTest::newRow("orphaned helper in a group of its own, at the limit")
-        << "(timeout 300 sleep %1 &)" << hang << 5000 << false;
+        << "(timeout 300 sleep %1 &)" << hang << 5000 << false << 1 << 0;
     QTest::newRow("helper two sessions down, at the limit")
-        << "setsid sh -c 'setsid sleep %1 & wait' &" << hang << 5000 << false;
+        << "setsid sh -c 'setsid sleep %1 & wait' &" << hang << 5000 << false << 1 << 0;
     QTest::newRow("helper in a session of its own, at the output bound")
-        << "setsid sleep %1 &" << flood << 60000 << false;
+        << "setsid sleep %1 &" << flood << 60000 << false << 1 << 0;
     // A command may start a daemon on purpose; once it has ended of itself,
     // nothing is killed.
-    QTest::newRow("helper of a command that ended of itself")
-        << "setsid sleep %1 &" << "exit 0" << 10000 << true;
+    // The first sleep, timeout and its sleep, and the last sleep.
+    QTest::newRow("helpers of a command that ended of itself")
+        << "sleep %1 & timeout 300 sleep %1 & setsid sleep %1 &" << "exit 0" << 10000 << true << 3 << 4;
 }
 
 // The child runs until its helpers have started, says so and goes on. A child
@@ -265,18 +268,24 @@ void TestChildProcess::runChildProcess_endsEveryHelperOfAChildItKills()
     QFETCH(QString, then);
     QFETCH(int, msecs);
     QFETCH(bool, finished);
+    QFETCH(int, sleeps);
+    QFETCH(int, left);
     const QByteArray seconds = uniqueSleepSeconds();
     const auto leftovers = qScopeGuard([&seconds] { killProcessesCarrying(seconds); });
     const QString commandLine =
         helpers.arg(QString::fromLatin1(seconds))
-        + QStringLiteral("\nuntil pgrep -xf 'sleep %1' >/dev/null; do sleep 0.01; done; echo ready; %2")
-              .arg(QString::fromLatin1(seconds), then);
+        + QStringLiteral("\nuntil [ \"$(pgrep -cxf 'sleep %1')\" -ge %2 ]; do sleep 0.01; done;"
+                         " echo ready; %3")
+              .arg(QString::fromLatin1(seconds), QString::number(sleeps), then);
 
     const ChildRun run = runChildProcess(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine}, msecs);
     QVERIFY2(run.standardOutput.startsWith("ready\n"), "the helpers did not start in time");
     QCOMPARE(run.finished, finished);
-    if (finished) {
-        QVERIFY2(!processesCarrying(seconds).isEmpty(), "the daemon of an ended command was killed");
+    if (left > 0) {
+        const QList<qint64> daemons = processesCarrying(seconds);
+        QCOMPARE(daemons.size(), left);
+        for (const qint64 daemon : daemons)
+            QVERIFY2(runsUntouched(daemon), "a daemon of an ended command was stopped or killed");
         return;
     }
     // The kernel delivers SIGKILL asynchronously.

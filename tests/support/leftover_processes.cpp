@@ -31,6 +31,21 @@ QList<qint64> processesCarrying(const QByteArray &argument)
     return found;
 }
 
+bool runsUntouched(qint64 pid)
+{
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    bool untouched = !status.isEmpty();
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("State:"))
+            untouched = untouched && !line.contains("stopped") && !line.contains("zombie");
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) {
+            const quint64 pending = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            untouched = untouched && !(pending & (quint64(1) << (SIGKILL - 1)));
+        }
+    }
+    return untouched;
+}
+
 void killProcessesCarrying(const QByteArray &argument)
 {
     for (const qint64 pid : processesCarrying(argument))

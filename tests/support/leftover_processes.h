@@ -15,6 +15,11 @@ QByteArray uniqueSleepSeconds();
 // delivered asynchronously, so a caller waits for the list to empty.
 QList<qint64> processesCarrying(const QByteArray &argument);
 
+// Whether the process runs untouched: it is neither stopped nor has a kill
+// pending. The kernel marks a process as killed as soon as kill() returns, so
+// unlike its end this needs no wait.
+bool runsUntouched(qint64 pid);
+
 // Kills what processesCarrying finds, so that a failed case leaves nothing
 // running to later cases.
 void killProcessesCarrying(const QByteArray &argument);
