@@ -241,20 +241,20 @@ void TestChildProcess::runChildProcess_endsEveryHelperOfAChildItKills_data()
     const QString flood = QStringLiteral("yes | head -c 67108864; exec sleep 300");
     // timeout puts itself and its command in a process group of their own.
     QTest::newRow("helper in a group of its own, at the limit")
-        << "timeout 300 sleep %1 &" << hang << 5000 << false << 1 << 0;
+        << "timeout 300 sleep %1 &" << hang << 10000 << false << 1 << 0;
     QTest::newRow("helper in a session of its own, at the limit")
-        << "setsid sleep %1 &" << hang << 5000 << false << 1 << 0;
+        << "setsid sleep %1 &" << hang << 10000 << false << 1 << 0;
     // Its parent, a subshell, has ended: no parent links it to the child any
     // more, only the session the child leads.
     QTest::newRow("orphaned helper in a group of its own, at the limit")
-        << "(timeout 300 sleep %1 &)" << hang << 5000 << false << 1 << 0;
+        << "(timeout 300 sleep %1 &)" << hang << 10000 << false << 1 << 0;
     QTest::newRow("helper two sessions down, at the limit")
-        << "setsid sh -c 'setsid sleep %1 & wait' &" << hang << 5000 << false << 1 << 0;
+        << "setsid sh -c 'setsid sleep %1 & wait' &" << hang << 10000 << false << 1 << 0;
     QTest::newRow("helper in a session of its own, at the output bound")
         << "setsid sleep %1 &" << flood << 60000 << false << 1 << 0;
-    // A command may start a daemon on purpose; once it has ended of itself,
-    // nothing is killed.
-    // The first sleep, timeout and its sleep, and the last sleep.
+    // A command may start daemons on purpose; once it has ended of itself,
+    // nothing is killed: not the first sleep, timeout and its sleep, nor the
+    // last sleep.
     QTest::newRow("helpers of a command that ended of itself")
         << "sleep %1 & timeout 300 sleep %1 & setsid sleep %1 &" << "exit 0" << 10000 << true << 3 << 4;
 }

@@ -47,8 +47,9 @@ struct ChildRun
 // milliseconds (-1: no limit) for the child to end; a child still running then,
 // or one whose output passes childOutputBytes, is killed together with
 // everything it started (killWithDescendants), and reaped; the output read up
-// to then is kept. What a child that ended of itself left running stays. Output past the bound is a warning in the log, and the run is
-// not finished even when the child ended of itself before its runner saw it.
+// to then is kept; what a child that ended of itself left running stays.
+// Output past the bound is a warning in the log, and the run is not finished
+// even when the child ended of itself before its runner saw it.
 ChildRun runChildProcess(const QString &program, const QStringList &arguments, int msecs,
                          const QString &workingDirectory = QString(),
                          ChildStreams streams = ChildStreams::Captured);
@@ -73,6 +74,6 @@ void startDetachedChild(const QString &program, const QStringList &arguments);
 // nothing else would reach them, and a hung pipeline would live on under
 // init. However many of these signals arrive, on whichever threads, the
 // program ends by the first once the children are killed, and starts no child
-// meanwhile. A signal the program
-// was started with ignored (nohup) stays ignored.
+// meanwhile. A signal the program was started with ignored (nohup) stays
+// ignored.
 void endChildrenOnTerminationSignals();

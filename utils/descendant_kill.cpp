@@ -32,7 +32,6 @@ long decimal(const char *text, long size, long &at)
 struct ProcessTies
 {
     long parent = -1;
-    long group = -1;
     long session = -1;
     bool dead = false; // a zombie, which starts nothing and cannot be stopped
 };
@@ -68,7 +67,8 @@ bool readTies(int proc, const char *name, ProcessTies &ties)
     const char state = text[at + 2];
     ties.dead = state == 'Z' || state == 'X' || state == 'x';
     at += 4;
-    long *const fields[] = {&ties.parent, &ties.group, &ties.session};
+    long group = -1; // always within the session, which decides
+    long *const fields[] = {&ties.parent, &group, &ties.session};
     for (long *field : fields) {
         *field = decimal(text, got, at);
         if (*field < 0 || at >= got || text[at++] != ' ')
@@ -95,8 +95,9 @@ public:
                 return true;
         return false;
     }
-    // Whether a process of this group or session belongs to one of the
-    // children: each leads a session of its own and its first group.
+    // Whether a process of this session belongs to one of the children: each
+    // leads a session of its own, and every group it or its descendants make
+    // stays in it.
     bool ledByAChild(long id) const
     {
         for (int i = 0; i < m_childCount; ++i)
@@ -132,7 +133,7 @@ private:
 };
 
 // One walk of /proc: takes every process not yet held that a held one
-// started, or that runs in a child's session or group. True when it took
+// started, or that runs in a child's session. True when it took
 // one, whose own children the next walk must look for.
 bool takeTiedProcesses(int proc, Sweep &sweep, pid_t self)
 {
@@ -153,8 +154,7 @@ bool takeTiedProcesses(int proc, Sweep &sweep, pid_t self)
             if (pid <= 0 || entry->d_name[end] != '\0' || pid == self || sweep.holds(pid)
                 || !readTies(proc, entry->d_name, ties) || ties.dead)
                 continue;
-            if (sweep.holds(ties.parent) || sweep.ledByAChild(ties.session)
-                || sweep.ledByAChild(ties.group))
+            if (sweep.holds(ties.parent) || sweep.ledByAChild(ties.session))
                 took = sweep.take(pid_t(pid)) || took;
         }
     }
