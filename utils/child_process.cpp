@@ -48,6 +48,16 @@ struct Pipe
 // The child's three streams: the ends it gets, or none when it inherits the program's.
 using ChildEnds = std::vector<int>;
 
+// The argv of an exec: the words, which must outlive it, and a null.
+std::vector<char *> argumentVector(const std::vector<QByteArray> &words)
+{
+    std::vector<char *> argv;
+    for (const QByteArray &word : words)
+        argv.push_back(const_cast<char *>(word.constData()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Everything posix_spawn needs, built before the start: the start itself is
 // made while a termination signal's handler may be waiting for it, and so
 // must not allocate or take a lock (the handler may have interrupted the
@@ -57,11 +67,8 @@ class SpawnPlan
 public:
     SpawnPlan(const std::vector<QByteArray> &words, const QByteArray &workingDirectory,
               const ChildEnds &ends)
+        : m_argv(argumentVector(words))
     {
-        for (const QByteArray &word : words)
-            m_argv.push_back(const_cast<char *>(word.constData()));
-        m_argv.push_back(nullptr);
-
         posix_spawn_file_actions_init(&m_actions);
         for (int stream = 0; stream < int(ends.size()); ++stream)
             posix_spawn_file_actions_adddup2(&m_actions, ends[stream], stream);
@@ -422,10 +429,7 @@ void startDetachedChild(const QString &program, const QStringList &arguments)
     const std::vector<QByteArray> words = commandWords(program, arguments);
     if (words.empty())
         return;
-    std::vector<char *> argv;
-    for (const QByteArray &word : words)
-        argv.push_back(const_cast<char *>(word.constData()));
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = argumentVector(words);
 
     // Between the fork and the exec only what is safe in a copy of a program
     // with threads: _Fork runs no handlers of the libraries, nothing there
