@@ -3,7 +3,9 @@
 // Prints the processor time the wait took and the time it lasted, in
 // milliseconds.
 //   no_application_probe waitWithEvents <seconds>
-//   no_application_probe startDetached <seconds> <command>
+//   no_application_probe startDetached <seconds> <command> [<file to hold>]
+// With a file to hold, the probe holds it open without close-on-exec through
+// the call, as a library of the program may hold one.
 //   no_application_probe quitting <seconds>
 #include "process_utils.h"
 #include "system_utils.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 namespace {
@@ -49,7 +52,9 @@ int main(int argc, char *argv[])
     const int seconds = std::atoi(argv[2]);
     if (std::strcmp(argv[1], "waitWithEvents") == 0) {
         measure([seconds] { waitWithEvents(seconds); });
-    } else if (std::strcmp(argv[1], "startDetached") == 0 && argc == 4) {
+    } else if (std::strcmp(argv[1], "startDetached") == 0 && (argc == 4 || argc == 5)) {
+        if (argc == 5 && ::open(argv[4], O_RDONLY) < 0)
+            return 2;
         const QString command = QString::fromLocal8Bit(argv[3]);
         measure([&command, seconds] { startDetached(command, seconds); });
     } else if (std::strcmp(argv[1], "quitting") == 0) {

@@ -1,8 +1,11 @@
 #include "child_process.h"
+#include "descriptor_listing.h"
 #include "fake_tools.h"
+#include "leftover_processes.h"
 #include "log_capture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +78,8 @@ private slots:
     void runChildProcess_boundsBothStreamsTogether();
     void runChildProcess_dropsOutputNobodyReads();
     void runChildProcess_endsAChildPastItsLimitWithWhatItStarted();
+    void runChildProcess_endsEveryHelperOfAChildItKills_data();
+    void runChildProcess_endsEveryHelperOfAChildItKills();
     void runChildProcess_childGetsNoDescriptorOfTheProgram();
     void runChildProcess_neverCallsACutRunFinished_data();
     void runChildProcess_neverCallsACutRunFinished();
@@ -224,6 +229,69 @@ void TestChildProcess::runChildProcess_endsAChildPastItsLimitWithWhatItStarted()
     QTRY_VERIFY2_WITH_TIMEOUT(!running(sleep), "the tool's sleep lives on", 5000);
 }
 
+void TestChildProcess::runChildProcess_endsEveryHelperOfAChildItKills_data()
+{
+    QTest::addColumn<QString>("helpers"); // shell commands that start `sleep %1` one way or another
+    QTest::addColumn<QString>("then");    // what the command does once they run
+    QTest::addColumn<int>("msecs");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("sleeps"); // how many `sleep %1` run once all have started
+    QTest::addColumn<int>("left");   // processes carrying %1 that run on afterwards
+    const QString hang = QStringLiteral("exec sleep 300");
+    const QString flood = QStringLiteral("yes | head -c 67108864; exec sleep 300");
+    // timeout puts itself and its command in a process group of their own.
+    QTest::newRow("helper in a group of its own, at the limit")
+        << "timeout 300 sleep %1 &" << hang << 10000 << false << 1 << 0;
+    QTest::newRow("helper in a session of its own, at the limit")
+        << "setsid sleep %1 &" << hang << 10000 << false << 1 << 0;
+    // Its parent, a subshell, has ended: no parent links it to the child any
+    // more, only the session the child leads.
+    QTest::newRow("orphaned helper in a group of its own, at the limit")
+        << "(timeout 300 sleep %1 &)" << hang << 10000 << false << 1 << 0;
+    QTest::newRow("helper two sessions down, at the limit")
+        << "setsid sh -c 'setsid sleep %1 & wait' &" << hang << 10000 << false << 1 << 0;
+    QTest::newRow("helper in a session of its own, at the output bound")
+        << "setsid sleep %1 &" << flood << 60000 << false << 1 << 0;
+    // A command may start daemons on purpose; once it has ended of itself,
+    // nothing is killed: not the first sleep, timeout and its sleep, nor the
+    // last sleep.
+    QTest::newRow("helpers of a command that ended of itself")
+        << "sleep %1 & timeout 300 sleep %1 & setsid sleep %1 &" << "exit 0" << 10000 << true << 3 << 4;
+}
+
+// The child runs until its helpers have started, says so and goes on. A child
+// that is killed must take every one of them with it, whatever group or
+// session they moved to; one that ended of itself leaves them running.
+void TestChildProcess::runChildProcess_endsEveryHelperOfAChildItKills()
+{
+    QFETCH(QString, helpers);
+    QFETCH(QString, then);
+    QFETCH(int, msecs);
+    QFETCH(bool, finished);
+    QFETCH(int, sleeps);
+    QFETCH(int, left);
+    const QByteArray seconds = uniqueSleepSeconds();
+    const auto leftovers = qScopeGuard([&seconds] { killProcessesCarrying(seconds); });
+    const QString commandLine =
+        helpers.arg(QString::fromLatin1(seconds))
+        + QStringLiteral("\nuntil [ \"$(pgrep -cxf 'sleep %1')\" -ge %2 ]; do sleep 0.01; done;"
+                         " echo ready; %3")
+              .arg(QString::fromLatin1(seconds), QString::number(sleeps), then);
+
+    const ChildRun run = runChildProcess(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine}, msecs);
+    QVERIFY2(run.standardOutput.startsWith("ready\n"), "the helpers did not start in time");
+    QCOMPARE(run.finished, finished);
+    if (left > 0) {
+        const QList<qint64> daemons = processesCarrying(seconds);
+        QCOMPARE(daemons.size(), left);
+        for (const qint64 daemon : daemons)
+            QVERIFY2(runsUntouched(daemon), "a daemon of an ended command was stopped or killed");
+        return;
+    }
+    // The kernel delivers SIGKILL asynchronously.
+    QTRY_VERIFY2_WITH_TIMEOUT(processesCarrying(seconds).isEmpty(), "a helper lives on", 10000);
+}
+
 // A library may open a file without close-on-exec; the child must not hold it
 // (it could keep a device busy or a deleted file's space), nor any pipe of
 // the runner's beyond its own three streams.
@@ -242,42 +310,87 @@ void TestChildProcess::runChildProcess_childGetsNoDescriptorOfTheProgram()
     QVERIFY2(run.standardOutput.contains(" 1 -> pipe:"), run.standardOutput.constData());
     QVERIFY2(!run.standardOutput.contains(held), run.standardOutput.constData());
     // Beyond 0, 1 and 2, ls holds only the directory it lists.
-    for (const QByteArray &line : run.standardOutput.split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        const int arrow = words.indexOf("->");
-        if (arrow < 1 || words.at(arrow - 1).toInt() < 3)
-            continue;
-        QVERIFY2(words.value(arrow + 1).startsWith("/proc/"), line.constData());
-    }
+    const QList<QByteArray> foreign = descriptorsBeyondTheStreams(run.standardOutput);
+    QVERIFY2(foreign.isEmpty(), foreign.value(0).constData());
 }
 
 void TestChildProcess::runChildProcess_neverCallsACutRunFinished_data()
 {
     QTest::addColumn<int>("printed");
     QTest::addColumn<bool>("finished");
+    QTest::addColumn<bool>("endSeenFirst");
+    QTest::addColumn<int>("runs");
     const int bound = 4 << 20;
-    QTest::newRow("one byte past the bound") << bound + 1 << false;
-    QTest::newRow("a thousand bytes past the bound") << bound + 1000 << false;
-    QTest::newRow("exactly the bound") << bound << true;
+    // As the scheduler has it: the end is often, not always, seen first.
+    QTest::newRow("one byte past the bound") << bound + 1 << false << false << 100;
+    QTest::newRow("a thousand bytes past the bound") << bound + 1000 << false << false << 100;
+    QTest::newRow("exactly the bound") << bound << true << false << 100;
+    // Made so on every run, however loaded the machine.
+    QTest::newRow("one byte past the bound, end seen first") << bound + 1 << false << true << 3;
+    QTest::newRow("a thousand bytes past the bound, end seen first")
+        << bound + 1000 << false << true << 3;
+    QTest::newRow("exactly the bound, end seen first") << bound << true << true << 3;
 }
 
-// The child makes its output pipe as large as it may (1 MiB), writes all it
+namespace {
+
+// Perl that makes its output pipe as large as it may (1 MiB), writes all it
 // prints at once and ends: its end is then often seen while the pipe still
-// holds the last MiB, and must not decide whether bytes were cut. Not every
-// run meets that, so many must all be judged right.
+// holds the last MiB.
+QString writerAtOnce(int printed)
+{
+    return QStringLiteral("fcntl(STDOUT, 1031, 1 << 20) or die $!;"
+                          " syswrite(STDOUT, 'y' x %1) == %1 or die $!;")
+        .arg(printed);
+}
+
+// Perl that makes the same end certain: it writes all but the last MiB and
+// waits until its runner has read that; then it stops the runner's process
+// (this test), fills the pipe with the last MiB and ends. A helper of its own
+// lets the runner go on once the writer is dead, so that the runner finds the
+// end and at most one read of what the pipe holds before it. Each wait gives
+// up after 60 s, so that nothing hangs if the machine does not play along.
+QString writerEndingFirst(int printed)
+{
+    return QStringLiteral(
+               "use POSIX (); my $mib = 1 << 20; my $first = %1 - $mib;"
+               " my $runner = getppid; my $writer = $$; my $until = time + 60;"
+               " sub state_of { open(my $f, '<', \"/proc/$_[0]/stat\") or return 'gone';"
+               " my $l = <$f>; $l =~ /.*\\) (\\S)/ ? $1 : 'gone' }"
+               " sub pending { my $n = pack('i', 0); ioctl(STDOUT, 0x541B, $n) or die $!; unpack('i', $n) }"
+               " sub pause_briefly { select(undef, undef, undef, 0.001) }"
+               " fcntl(STDOUT, 1031, $mib) or die $!;"
+               " syswrite(STDOUT, 'y' x $first) == $first or die $!;"
+               " pause_briefly() while pending() > 0 && time < $until;"
+               " my $helper = fork // die $!;"
+               " if ($helper == 0) { close STDIN; close STDOUT; close STDERR;"
+               " pause_briefly() until state_of($writer) =~ /^(Z|gone)$/ || time > $until;"
+               " kill 'CONT', $runner; POSIX::_exit(0) }"
+               " kill 'STOP', $runner;"
+               " sub stopped { opendir(my $d, \"/proc/$runner/task\") or return 1;"
+               " for my $t (grep { /^\\d+$/ } readdir $d) { return 0 if state_of(\"$runner/task/$t\") !~ /^[tT]|gone$/ } 1 }"
+               " pause_briefly() until stopped() || time > $until;"
+               " syswrite(STDOUT, 'y' x $mib) == $mib or die $!;")
+        .arg(printed);
+}
+
+} // namespace
+
+// A child's end seen while the pipe still holds more than is kept must not
+// decide whether bytes were cut: what is left there decides.
 void TestChildProcess::runChildProcess_neverCallsACutRunFinished()
 {
     QFETCH(int, printed);
     QFETCH(bool, finished);
+    QFETCH(bool, endSeenFirst);
+    QFETCH(int, runs);
     const int bound = 4 << 20;
-    const QString writer = QStringLiteral(
-        "fcntl(STDOUT, 1031, 1 << 20) or die $!; syswrite(STDOUT, 'y' x %1) == %1 or die $!;").arg(printed);
-    const int runs = 100;
+    const QString writer = endSeenFirst ? writerEndingFirst(printed) : writerAtOnce(printed);
     int misjudged = 0;
     LogCapture log;
     for (int i = 0; i < runs; ++i) {
         const ChildRun run =
-            runChildProcess(QStringLiteral("perl"), {QStringLiteral("-e"), writer}, 60000);
+            runChildProcess(QStringLiteral("perl"), {QStringLiteral("-e"), writer}, 120000);
         QVERIFY2(run.standardError.isEmpty(), run.standardError.constData());
         QCOMPARE(run.standardOutput, QByteArray(std::min(printed, bound), 'y'));
         if (run.finished != finished)

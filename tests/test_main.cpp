@@ -1,4 +1,5 @@
 #include "fake_tools.h"
+#include "leftover_processes.h"
 #include "private_mounts.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -196,34 +197,47 @@ void TestMain::program_endsItsChildrenWhenSignalled_data()
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<bool>("burst"); // many more while the first is being handled
     QTest::addColumn<int>("endingSignal");
-    QTest::newRow("SIGTERM") << 0 << QList<int>{SIGTERM} << false << int(SIGTERM);
-    QTest::newRow("SIGINT") << 0 << QList<int>{SIGINT} << false << int(SIGINT);
-    QTest::newRow("SIGHUP") << 0 << QList<int>{SIGHUP} << false << int(SIGHUP);
-    QTest::newRow("SIGQUIT") << 0 << QList<int>{SIGQUIT} << false << int(SIGQUIT);
+    QTest::addColumn<QByteArray>("helper"); // how the hung tool starts `sleep %1`
+    const QByteArray sleep = "/bin/sleep %1";
+    QTest::newRow("SIGTERM") << 0 << QList<int>{SIGTERM} << false << int(SIGTERM) << sleep;
+    QTest::newRow("SIGINT") << 0 << QList<int>{SIGINT} << false << int(SIGINT) << sleep;
+    QTest::newRow("SIGHUP") << 0 << QList<int>{SIGHUP} << false << int(SIGHUP) << sleep;
+    QTest::newRow("SIGQUIT") << 0 << QList<int>{SIGQUIT} << false << int(SIGQUIT) << sleep;
+    // Helpers that leave the tool's process group or session.
+    QTest::newRow("SIGTERM, helper in a group of its own")
+        << 0 << QList<int>{SIGTERM} << false << int(SIGTERM) << QByteArray("timeout 300 /bin/sleep %1");
+    QTest::newRow("SIGTERM, helper in a session of its own")
+        << 0 << QList<int>{SIGTERM} << false << int(SIGTERM) << QByteArray("setsid /bin/sleep %1");
+    QTest::newRow("SIGTERM, helper two sessions down")
+        << 0 << QList<int>{SIGTERM} << false << int(SIGTERM)
+        << QByteArray("setsid sh -c 'setsid /bin/sleep %1 & wait'");
     // A service manager and then a person, or a script that repeats its kill:
     // the signals after the first reach the program's other thread (Qt's QML
     // loader) while the first is being handled.
-    QTest::newRow("burst of SIGTERM") << 0 << QList<int>{SIGTERM} << true << int(SIGTERM);
-    QTest::newRow("burst of SIGINT") << 0 << QList<int>{SIGINT} << true << int(SIGINT);
+    QTest::newRow("burst of SIGTERM") << 0 << QList<int>{SIGTERM} << true << int(SIGTERM) << sleep;
+    QTest::newRow("burst of SIGINT") << 0 << QList<int>{SIGINT} << true << int(SIGINT) << sleep;
     // Started under nohup, the program must outlive its terminal.
     QTest::newRow("SIGHUP under nohup, then SIGTERM")
-        << int(SIGHUP) << QList<int>{SIGHUP, SIGTERM} << false << int(SIGTERM);
+        << int(SIGHUP) << QList<int>{SIGHUP, SIGTERM} << false << int(SIGTERM) << sleep;
 }
 
-// Each child leads a session of its own: a hung tool and what it started must
-// not live on under init once the program is told to end, and the program
-// must still end by the signal it was sent.
+// Each child leads a session of its own: a hung tool and what it started,
+// wherever that went, must not live on under init once the program is told to
+// end, and the program must still end by the signal it was sent.
 void TestMain::program_endsItsChildrenWhenSignalled()
 {
     QFETCH(int, ignoredAtStart);
     QFETCH(QList<int>, sent);
     QFETCH(bool, burst);
     QFETCH(int, endingSignal);
+    QFETCH(QByteArray, helper);
     QTemporaryDir home;
     const QString pidFile = home.filePath(QStringLiteral("tool-pids"));
+    const QByteArray seconds = uniqueSleepSeconds();
     FakeTools tools;
     tools.script(QStringLiteral("lsblk"),
-                 "/bin/sleep 300 & echo $$ $! > '" + QFile::encodeName(pidFile) + "'; wait");
+                 helper.replace("%1", seconds) + " & echo $$ $! > '" + QFile::encodeName(pidFile)
+                     + "'; wait");
     // SIGQUIT's default action dumps core; none is wanted here.
     const rlimit noCore{0, 0};
     QCOMPARE(::setrlimit(RLIMIT_CORE, &noCore), 0);
@@ -236,10 +250,11 @@ void TestMain::program_endsItsChildrenWhenSignalled()
         program.start(QStringLiteral(HALVEX_PROGRAM), QStringList());
     QList<QByteArray> pids;
     // A failed case leaves nothing of the tool to later cases.
-    const auto leftovers = qScopeGuard([&pids, &program] {
+    const auto leftovers = qScopeGuard([&pids, &program, &seconds] {
         for (const QByteArray &pid : qAsConst(pids))
             if (running(pid))
                 ::kill(pid_t(pid.toInt()), SIGKILL);
+        killProcessesCarrying(seconds);
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished();
@@ -247,6 +262,7 @@ void TestMain::program_endsItsChildrenWhenSignalled()
     });
     QTRY_VERIFY_WITH_TIMEOUT(
         (pids = readFile(pidFile).trimmed().split(' ')).size() == 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processesCarrying(seconds).isEmpty(), 30000);
 
     // What the kernel holds as the program's dispositions, once its children run.
     const qint64 programId = program.processId();
@@ -288,6 +304,7 @@ void TestMain::program_endsItsChildrenWhenSignalled()
     // The kernel delivers the kill to the rest of the group asynchronously.
     for (const QByteArray &pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), "the hung tool lives on", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(processesCarrying(seconds).isEmpty(), "the tool's helper lives on", 10000);
 }
 
 void TestMain::program_writesNoFile_data()

@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "descendant_kill.h"
 #include "descriptor.h"
 
 #include <QDeadlineTimer>
@@ -47,6 +48,16 @@ struct Pipe
 // The child's three streams: the ends it gets, or none when it inherits the program's.
 using ChildEnds = std::vector<int>;
 
+// The argv of an exec: the words, which must outlive it, and a null.
+std::vector<char *> argumentVector(const std::vector<QByteArray> &words)
+{
+    std::vector<char *> argv;
+    for (const QByteArray &word : words)
+        argv.push_back(const_cast<char *>(word.constData()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Everything posix_spawn needs, built before the start: the start itself is
 // made while a termination signal's handler may be waiting for it, and so
 // must not allocate or take a lock (the handler may have interrupted the
@@ -56,11 +67,8 @@ class SpawnPlan
 public:
     SpawnPlan(const std::vector<QByteArray> &words, const QByteArray &workingDirectory,
               const ChildEnds &ends)
+        : m_argv(argumentVector(words))
     {
-        for (const QByteArray &word : words)
-            m_argv.push_back(const_cast<char *>(word.constData()));
-        m_argv.push_back(nullptr);
-
         posix_spawn_file_actions_init(&m_actions);
         for (int stream = 0; stream < int(ends.size()); ++stream)
             posix_spawn_file_actions_adddup2(&m_actions, ends[stream], stream);
@@ -250,11 +258,11 @@ pid_t spawnRecorded(RunningGroup &group, const SpawnPlan &plan)
     return pid;
 }
 
-// Ends the recorded children's groups, then the program by the signal that
-// came first. The handler stays installed, so that a second signal delivered
-// to another thread meanwhile does not meet the default action and end the
-// program before the groups are ended: that thread stays here until the
-// program ends.
+// Kills the recorded children with everything they started, then ends the
+// program by the signal that came first. The handler stays installed, so that
+// a second signal delivered to another thread meanwhile does not meet the
+// default action and end the program before the children are killed: that
+// thread stays here until the program ends.
 void endChildrenThenProgram(int signal)
 {
     int none = 0;
@@ -264,11 +272,14 @@ void endChildrenThenProgram(int signal)
     }
     while (starting.load() > 0) {
     }
+    pid_t children[sizeof runningGroups / sizeof runningGroups[0]];
+    int count = 0;
     for (const std::atomic<pid_t> &slot : runningGroups) {
-        const pid_t group = slot.load();
-        if (group > 0)
-            ::kill(-group, SIGKILL);
+        const pid_t child = slot.load();
+        if (child > 0)
+            children[count++] = child;
     }
+    killWithDescendants(children, count);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(signal, &byDefault, nullptr);
@@ -289,18 +300,47 @@ QString executablePath(const QString &program)
     return QStandardPaths::findExecutable(program);
 }
 
+// The program's path and its arguments as the child's argv gets them; empty
+// when the program is not found.
+std::vector<QByteArray> commandWords(const QString &program, const QStringList &arguments)
+{
+    const QString path = executablePath(program);
+    if (path.isEmpty())
+        return {};
+    std::vector<QByteArray> words{QFile::encodeName(path)};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    return words;
+}
+
+// In the detached child, just before its exec: no handler of the program may
+// run in it (the termination signals' would kill the program's children), no
+// signal stays blocked, and SIGPIPE goes back to its default as for the
+// runner's children; what the program ignores stays ignored.
+void takeDefaultSignals()
+{
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0
+            && (current.sa_handler != SIG_IGN || signal == SIGPIPE))
+            ::sigaction(signal, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 } // namespace
 
 ChildRun runChildProcess(const QString &program, const QStringList &arguments, int msecs,
                          const QString &workingDirectory, ChildStreams streams)
 {
     ChildRun run;
-    const QString path = executablePath(program);
-    if (path.isEmpty())
+    const std::vector<QByteArray> words = commandWords(program, arguments);
+    if (words.empty())
         return run;
-    std::vector<QByteArray> words{QFile::encodeName(path)};
-    for (const QString &argument : arguments)
-        words.push_back(argument.toLocal8Bit());
 
     Pipe input;
     Pipe output;
@@ -359,9 +399,8 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
         }
     }
     if (timedOut || cut) {
-        // The child leads its own session and process group: what it
-        // started goes with it, instead of living on under init.
-        ::kill(-pid, SIGKILL);
+        // What it started goes with it, instead of living on under init.
+        killWithDescendants(&pid, 1);
         ended(pid, true);
     }
     if (streams == ChildStreams::Captured) {
@@ -383,6 +422,39 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
         run.standardError.clear();
     }
     return run;
+}
+
+void startDetachedChild(const QString &program, const QStringList &arguments)
+{
+    const std::vector<QByteArray> words = commandWords(program, arguments);
+    if (words.empty())
+        return;
+    const std::vector<char *> argv = argumentVector(words);
+
+    // Between the fork and the exec only what is safe in a copy of a program
+    // with threads: _Fork runs no handlers of the libraries, nothing there
+    // allocates, and no signal is taken until the handlers are undone.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const pid_t starter = ::_Fork();
+    if (starter == 0) {
+        // The starter leaves the program's session and ends at once, so that
+        // the command belongs to nobody in the program, cannot take a
+        // controlling terminal, and leaves no zombie behind.
+        ::setsid();
+        if (::_Fork() == 0) {
+            ::closefrom(3);
+            takeDefaultSignals();
+            ::execve(argv.front(), argv.data(), environ);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (starter > 0)
+        reap(starter);
 }
 
 void endChildrenOnTerminationSignals()

@@ -46,9 +46,10 @@ struct ChildRun
 // `workingDirectory` when that is not empty. Waits at most `msecs`
 // milliseconds (-1: no limit) for the child to end; a child still running then,
 // or one whose output passes childOutputBytes, is killed together with
-// everything it started in its session, and reaped; the output read up to
-// then is kept. Output past the bound is a warning in the log, and the run is
-// not finished even when the child ended of itself before its runner saw it.
+// everything it started (killWithDescendants), and reaped; the output read up
+// to then is kept; what a child that ended of itself left running stays.
+// Output past the bound is a warning in the log, and the run is not finished
+// even when the child ended of itself before its runner saw it.
 ChildRun runChildProcess(const QString &program, const QStringList &arguments, int msecs,
                          const QString &workingDirectory = QString(),
                          ChildStreams streams = ChildStreams::Captured);
@@ -60,11 +61,19 @@ QByteArray programOutput(const QString &program, const QStringList &arguments, i
 // programOutput of "sh" "-c" `commandLine`.
 QByteArray shellOutput(const QString &commandLine, int msecs);
 
-// Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT end the process groups of the
-// children running at that moment before they end the program as they would
-// have: each child leads a session of its own, so nothing else would reach
-// them, and a hung pipeline would live on under init. However many of these
-// signals arrive, on whichever threads, the program ends by the first once
-// the groups are ended, and starts no child meanwhile. A signal the program
-// was started with ignored (nohup) stays ignored.
+// Starts `program` (looked up on PATH when it holds no slash) with `arguments`
+// on its own, as a detached process: it runs in a session the program does
+// not lead, is nobody's child in the program, keeps running after the
+// program ends, and is neither waited for nor killed. It gets the program's
+// three streams and no other descriptor. Whether it started is not known.
+void startDetachedChild(const QString &program, const QStringList &arguments);
+
+// Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT kill the children running at that
+// moment with everything they started (killWithDescendants) before they end
+// the program as they would have: each child leads a session of its own, so
+// nothing else would reach them, and a hung pipeline would live on under
+// init. However many of these signals arrive, on whichever threads, the
+// program ends by the first once the children are killed, and starts no child
+// meanwhile. A signal the program was started with ignored (nohup) stays
+// ignored.
 void endChildrenOnTerminationSignals();

@@ -75,7 +75,7 @@ void startDetached(const QString &cmd, int seconds)
              << seconds << "seconds";
     QStringList arguments = QProcess::splitCommand(cmd);
     if (!arguments.isEmpty())
-        QProcess::startDetached(arguments.takeFirst(), arguments);
+        startDetachedChild(arguments.takeFirst(), arguments);
     waitWithEvents(seconds);
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <sys/types.h>
+
+// Kills `count` children of this program, each of which leads a session of
+// its own, with everything they started that still runs: every process of
+// their sessions (every process group made in one stays in it), and every
+// descendant tied to one of them by its parent, whatever group or session it
+// moved to (timeout moves to a group of its own, setsid to a session of its
+// own). Each process found is stopped before its own children are looked
+// for, so that none can start one that the sweep misses; then all are killed
+// at once. A process whose parent had already ended before the sweep,
+// outside these sessions, is out of reach.
+//
+// Safe in a signal handler: it allocates nothing and takes no lock, reading
+// /proc through raw system calls into buffers on the stack.
+void killWithDescendants(const pid_t *children, int count);
