@@ -50,6 +50,7 @@ Rectangle {
                 id: localText
                 height: 13
                 text: controlItem.localInfo
+                textFormat: Text.PlainText
                 font.family: "Microsoft YaHei"
                 font.pixelSize: 14
                 color: "#181818"

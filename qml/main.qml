@@ -50,6 +50,7 @@ ApplicationWindow {
                         horizontalAlignment: Text.AlignHCenter
                         clip: true
                         text: qsTr("硬件检测")
+                        textFormat: Text.PlainText
                         font.family: "Microsoft YaHei"
                         font.pixelSize: 16
                         color: "#000000"

@@ -127,8 +127,8 @@ void TestPerformanceMonitor::cpuTimes()
     QFETCH(double, total);
     const CpuTimes times = cpuTimesFrom(line);
     QCOMPARE(times.valid, valid);
-    QCOMPARE(times.busy, busy);
-    QCOMPARE(times.total, total);
+    QCOMPARE(times.busy(), busy);
+    QCOMPARE(times.total(), total);
 }
 
 void TestPerformanceMonitor::getCpuUsage_data()

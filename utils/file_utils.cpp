@@ -33,21 +33,36 @@ struct Ancestry
 };
 
 // The mounts that show a directory below their file system's own root, by
-// mount id; false when the table cannot be read.
-bool readBindMounts(QSet<quint64> &mounts)
+// mount id, read from the mount table when first asked for: one walk up a
+// path asks at each mount it crosses.
+class BindMounts
 {
-    const SmallFile table = readSmallFile(QStringLiteral("/proc/self/mountinfo"), smallFileLimit);
-    for (const QByteArray &line : table.content.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields.at(3) != "/")
-            mounts.insert(fields.at(0).toULongLong());
+public:
+    // Whether the mount `id` is one; true when the table cannot be read.
+    bool contains(quint64 id)
+    {
+        if (!m_read) {
+            const SmallFile table = readSmallFile(QStringLiteral("/proc/self/mountinfo"), smallFileLimit);
+            for (const QByteArray &line : table.content.split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() > 4 && fields.at(3) != "/")
+                    m_mounts.insert(fields.at(0).toULongLong());
+            }
+            m_readable = table.read();
+            m_read = true;
+        }
+        return !m_readable || m_mounts.contains(id);
     }
-    return table.read();
-}
+
+private:
+    QSet<quint64> m_mounts;
+    bool m_read = false;
+    bool m_readable = false;
+};
 
 // Whether the directory `at` may be the root of a bind mount of a
 // directory; what the kernel or the mount table cannot tell counts as one.
-bool mayBeBoundDirectory(int at)
+bool mayBeBoundDirectory(int at, BindMounts &bindMounts)
 {
     struct statx status = {};
     if (::statx(at, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &status) != 0
@@ -55,8 +70,7 @@ bool mayBeBoundDirectory(int at)
         return true;
     if (!(status.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return false;
-    QSet<quint64> bindMounts;
-    return !readBindMounts(bindMounts) || bindMounts.contains(status.stx_mnt_id);
+    return bindMounts.contains(status.stx_mnt_id);
 }
 
 Ancestry ancestryOf(const QString &path)
@@ -71,11 +85,12 @@ Ancestry ancestryOf(const QString &path)
         at = next;
     }
     Ancestry ancestry;
+    BindMounts bindMounts;
     struct stat status = {};
     while (at >= 0 && ::fstat(at, &status) == 0) {
         const DirectoryIdentity identity = DirectoryIdentity::of(status);
         ancestry.directories.insert(identity);
-        if (mayBeBoundDirectory(at))
+        if (mayBeBoundDirectory(at, bindMounts))
             ancestry.boundDirectories.insert(status.st_dev);
         const int parent = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         // "/" is its own parent.

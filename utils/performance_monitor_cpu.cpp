@@ -8,47 +8,40 @@
 #include <QThread>
 
 #include <cmath>
+#include <numeric>
 
-namespace {
-
-// The figures with their sums: those of one sample, or what each figure moved
-// between two.
-CpuTimes timesOf(const QVector<double> &figures)
+double CpuTimes::busy() const
 {
-    CpuTimes times;
-    times.valid = true;
-    times.figures = figures;
-    for (int i = 0; i < figures.size(); ++i) {
-        if (i < 3)
-            times.busy += figures.at(i);
-        times.total += figures.at(i);
-    }
-    return times;
+    return std::accumulate(figures.begin(), figures.begin() + qMin(3, figures.size()), 0.0);
 }
 
-} // namespace
+double CpuTimes::total() const
+{
+    return std::accumulate(figures.begin(), figures.end(), 0.0);
+}
 
 CpuTimes cpuTimesFrom(const QString &statLine)
 {
     const QStringList parts = statLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() < 4)
         return CpuTimes();
-    QVector<double> figures;
+    CpuTimes times;
+    times.valid = true;
     for (int i = 1; i < parts.size(); ++i)
-        figures.append(sizeFigure(parts.at(i).toDouble()));
-    return timesOf(figures);
+        times.figures.append(sizeFigure(parts.at(i).toDouble()));
+    return times;
 }
 
 double busyPercent(const CpuTimes &earlier, const CpuTimes &later)
 {
-    QVector<double> moved;
+    CpuTimes moved;
     for (int i = 0; i < later.figures.size(); ++i)
-        moved.append(qMax(0.0, later.figures.at(i) - earlier.figures.value(i)));
-    const CpuTimes times = timesOf(moved);
+        moved.figures.append(qMax(0.0, later.figures.at(i) - earlier.figures.value(i)));
+    const double total = moved.total();
     // A total too large for a double gives no share either.
-    if (!(times.total > 0) || !std::isfinite(times.total))
+    if (!(total > 0) || !std::isfinite(total))
         return -1;
-    return times.busy / times.total * 100;
+    return moved.busy() / total * 100;
 }
 
 CpuTimes readCpuTimes()

@@ -11,8 +11,11 @@ struct CpuTimes
 {
     bool valid = false;      // the line held the label and at least three figures
     QVector<double> figures; // user, nice, system, idle, iowait and on, as the line gives them
-    double busy = 0;         // user, nice and system
-    double total = 0;        // every figure of the line
+
+    // User, nice and system.
+    double busy() const;
+    // Every figure of the line.
+    double total() const;
 };
 
 CpuTimes cpuTimesFrom(const QString &statLine);
