@@ -20,9 +20,12 @@
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -409,6 +412,8 @@ private slots:
     void copyDirectory_followsNoLinkPlantedInTheDestination();
     void copyDirectory_refusesDestinationReachingTheSourceAnotherWay_data();
     void copyDirectory_refusesDestinationReachingTheSourceAnotherWay();
+    void delFilesInDir_logsEachFileItCannotDelete_data();
+    void delFilesInDir_logsEachFileItCannotDelete();
     void removeUsbDriveFiles_logsMissingDriverFiles();
     void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
@@ -1172,6 +1177,106 @@ void TestFileUtils::copyDirectory_refusesDestinationReachingTheSourceAnotherWay(
     QVERIFY(
         !walk.warnings.filter(QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied:"))
              .isEmpty());
+}
+
+// Sets a file's immutable flag and clears it again when it goes, so that the
+// temporary directory can be removed whatever the test's end.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = setFlag(true);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setFlag(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    bool setFlag(bool on)
+    {
+        int flags = 0;
+        if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int m_fd;
+    bool m_set = false;
+};
+
+void TestFileUtils::delFilesInDir_logsEachFileItCannotDelete_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("error");
+    QTest::newRow("an immutable file") << "immutable" << QStringList{QStringLiteral("kept/stays")} << EPERM;
+    QTest::newRow("files on a read-only bind mount")
+        << "read-only" << QStringList{QStringLiteral("kept/stays"), QStringLiteral("kept/sub/deep")} << EROFS;
+    QTest::newRow("a file in a directory the user may not write")
+        << "unwritable" << QStringList{QStringLiteral("kept/stays")} << EACCES;
+}
+
+// The files of the tree that can be deleted are, each that cannot is logged
+// with its reason, and the result is still true.
+void TestFileUtils::delFilesInDir_logsEachFileItCannotDelete()
+{
+    QFETCH(QString, form);
+    QFETCH(QStringList, kept);
+    QFETCH(int, error);
+    if (::getuid() != 0)
+        QSKIP("needs root: to set the immutable flag, to mount, to become nobody");
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/a.txt"), QStringLiteral("src/kept/stays"),
+                         QStringLiteral("src/kept/sub/deep"), QStringLiteral("src/z.txt")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    PrivateMounts mounts;
+    std::unique_ptr<ImmutableFile> immutable;
+    if (form == QLatin1String("immutable")) {
+        immutable = std::make_unique<ImmutableFile>(src + QStringLiteral("/kept/stays"));
+        if (!immutable->isSet())
+            QSKIP("the file system keeps no immutable flag");
+    } else if (form == QLatin1String("read-only")) {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        QVERIFY2(mounts.bindReadOnly(src + QStringLiteral("/kept"), src + QStringLiteral("/kept")),
+                 qPrintable(mounts.error()));
+    } else {
+        // Nobody may delete in the tree but in "kept" itself.
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(root.path(), everyone & ~QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(src, everyone));
+        QVERIFY(QFile::setPermissions(src + QStringLiteral("/kept"), everyone & ~QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(src + QStringLiteral("/kept/sub"), everyone));
+    }
+    const bool asNobody = form == QLatin1String("unwritable");
+
+    const ChildWalk walk = walkInChild([&src, asNobody] {
+        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return QStringList{QStringLiteral("cannot become nobody")};
+        return QStringList{delFilesInDir(src) ? QStringLiteral("true") : QStringLiteral("false")};
+    });
+
+    QVERIFY2(walk.finished, "still deleting at the limit");
+    QCOMPARE(walk.lines, QStringList{QStringLiteral("true")});
+    QStringList left = entriesBelow(src).filter(QRegularExpression(QStringLiteral("[^/]$")));
+    QCOMPARE(left, kept);
+    QStringList lines;
+    for (const QString &file : kept)
+        lines << QStringLiteral("[ delFilesInDir ] cannot delete: %1 : %2")
+                     .arg(file, QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(relativeWarnings(walk.warnings, src), lines);
 }
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -296,10 +297,28 @@ private:
     QStringList &m_files;
 };
 
+// A file that cannot be deleted (immutable, on a read-only mount, in a
+// directory the user may not write) stays and is logged; one gone already
+// is as deleted.
 class FileDeletion : public WalkVisitor
 {
 public:
-    void file(const WalkEntry &entry) override { ::unlinkat(entry.directory, entry.name.constData(), 0); }
+    explicit FileDeletion(const DirectoryWalk &walk)
+        : m_walk(walk)
+    {
+    }
+
+    void file(const WalkEntry &entry) override
+    {
+        if (::unlinkat(entry.directory, entry.name.constData(), 0) == 0 || errno == ENOENT)
+            return;
+        const int error = errno;
+        qWarning() << "[" << "delFilesInDir" << "]" << "cannot delete:" << m_walk.pathText(entry.path) << ":"
+                   << std::strerror(error);
+    }
+
+private:
+    const DirectoryWalk &m_walk;
 };
 
 } // namespace
@@ -354,7 +373,7 @@ bool delFilesInDir(const QString &dirPath)
     // Deletion stays inside the tree: a link to a directory elsewhere (or to
     // an ancestor) is left alone rather than emptied.
     DirectoryWalk walk(dirPath, "delFilesInDir", DirectoryWalk::Links::Keep);
-    FileDeletion deletion;
+    FileDeletion deletion(walk);
     walk.run(deletion);
     return true;
 }
