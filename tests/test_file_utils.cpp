@@ -4,6 +4,7 @@
 #include "log_capture.h"
 #include "path_exchanger.h"
 #include "private_mounts.h"
+#include "refused_call.h"
 #include "small_file.h"
 
 #include <QDataStream>
@@ -28,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,6 +416,8 @@ private slots:
     void copyDirectory_refusesDestinationReachingTheSourceAnotherWay();
     void delFilesInDir_logsEachFileItCannotDelete_data();
     void delFilesInDir_logsEachFileItCannotDelete();
+    void copyDirectory_keepsTheHolesOfSparseFiles_data();
+    void copyDirectory_keepsTheHolesOfSparseFiles();
     void removeUsbDriveFiles_logsMissingDriverFiles();
     void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
@@ -1277,6 +1281,99 @@ void TestFileUtils::delFilesInDir_logsEachFileItCannotDelete()
         lines << QStringLiteral("[ delFilesInDir ] cannot delete: %1 : %2")
                      .arg(file, QString::fromLocal8Bit(std::strerror(error)));
     QCOMPARE(relativeWarnings(walk.warnings, src), lines);
+}
+
+// Large enough that a copy that writes its holes shows in the blocks it
+// takes, small enough to be read back whole.
+constexpr qint64 sparseFileSize = qint64(16) << 20;
+
+void TestFileUtils::copyDirectory_keepsTheHolesOfSparseFiles_data()
+{
+    QTest::addColumn<QList<qint64>>("pieces");
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<bool>("otherFileSystem");
+    // The places of four bytes of data each; the rest is holes.
+    const struct
+    {
+        const char *name;
+        QList<qint64> pieces;
+    } shapes[] = {
+        {"data between holes", {qint64(4) << 20, qint64(9) << 20}},
+        {"data at both ends", {0, sparseFileSize - 4}},
+        {"a hole alone", {}},
+    };
+    // How the kernel answers a copy of its own: what copy_file_range fails
+    // with, or 0.
+    const struct
+    {
+        const char *name;
+        int refusal;
+        bool otherFileSystem;
+    } kernels[] = {
+        {"the kernel copies", 0, false},
+        {"to another file system", 0, true},
+        {"the kernel lacks the call", ENOSYS, false},
+        {"the kernel refuses the files", EINVAL, false},
+        {"the kernel refuses another file system", EXDEV, false},
+    };
+    for (const auto &shape : shapes) {
+        for (const auto &kernel : kernels)
+            QTest::addRow("%s, %s", shape.name, kernel.name)
+                << shape.pieces << kernel.refusal << kernel.otherFileSystem;
+    }
+}
+
+// The copy holds the same bytes, and takes about the room its data takes,
+// not its length.
+void TestFileUtils::copyDirectory_keepsTheHolesOfSparseFiles()
+{
+    QFETCH(QList<qint64>, pieces);
+    QFETCH(int, refusal);
+    QFETCH(bool, otherFileSystem);
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    PrivateMounts mounts;
+    if (otherFileSystem) {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        QVERIFY2(mounts.mountTmpfs(src), qPrintable(mounts.error()));
+    }
+    const QString sparse = src + QStringLiteral("/sparse");
+    makeSparseFile(sparse, sparseFileSize);
+    QByteArray expected(int(sparseFileSize), '\0');
+    {
+        QFile file(sparse);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (const qint64 place : pieces) {
+            QVERIFY(file.seek(place));
+            QCOMPARE(file.write("data"), qint64(4));
+            expected.replace(int(place), 4, "data");
+        }
+    }
+    struct stat source = {};
+    QCOMPARE(::stat(QFile::encodeName(sparse).constData(), &source), 0);
+    if (source.st_blocks * 512 >= sparseFileSize / 2)
+        QSKIP("the file system keeps no holes");
+
+    const ChildWalk walk = walkInChild([&src, &copy, refusal] {
+        if (refusal != 0 && !refuseSystemCall(__NR_copy_file_range, refusal))
+            return QStringList{QStringLiteral("cannot refuse copy_file_range")};
+        copyDirectory(src, copy);
+        return QStringList();
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    QCOMPARE(walk.lines, QStringList());
+    QCOMPARE(walk.warnings, QStringList());
+    QVERIFY(readFile(copy + QStringLiteral("/sparse")) == expected);
+    struct stat copied = {};
+    QCOMPARE(::stat(QFile::encodeName(copy + QStringLiteral("/sparse")).constData(), &copied), 0);
+    QVERIFY2(copied.st_blocks <= 2 * source.st_blocks + 128,
+             qPrintable(QStringLiteral("the copy takes %1 blocks, the file %2")
+                            .arg(copied.st_blocks)
+                            .arg(source.st_blocks)));
 }
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()

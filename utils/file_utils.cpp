@@ -3,6 +3,7 @@
 #include "descriptor.h"
 #include "directory_chain.h"
 #include "directory_walk.h"
+#include "file_copy.h"
 #include "small_file.h"
 
 #include <QDebug>
@@ -180,28 +181,8 @@ void copyFile(int from, int to, const QByteArray &name, const QString &source, c
             warnCopy("cannot create, not copied:", target);
         return;
     }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0 && ::fchmod(out.get(), status.st_mode & 0777) == 0)
-                return;
-            break;
-        }
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t now = ::write(out.get(), buffer + written, size_t(got - written));
-            if (now < 0 && errno == EINTR)
-                continue;
-            if (now <= 0)
-                break;
-            written += now;
-        }
-        if (written < got)
-            break;
-    }
+    if (copyFileContents(in.get(), out.get()) && ::fchmod(out.get(), status.st_mode & 0777) == 0)
+        return;
     ::unlinkat(to, name.constData(), 0);
     warnCopy("cannot copy:", source);
 }
