@@ -418,6 +418,8 @@ private slots:
     void delFilesInDir_logsEachFileItCannotDelete();
     void copyDirectory_keepsTheHolesOfSparseFiles_data();
     void copyDirectory_keepsTheHolesOfSparseFiles();
+    void copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data();
+    void copyDirectory_refusesADestinationAnOverlayShowsInTheSource();
     void removeUsbDriveFiles_logsMissingDriverFiles();
     void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
@@ -1374,6 +1376,93 @@ void TestFileUtils::copyDirectory_keepsTheHolesOfSparseFiles()
              qPrintable(QStringLiteral("the copy takes %1 blocks, the file %2")
                             .arg(copied.st_blocks)
                             .arg(source.st_blocks)));
+}
+
+void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    // How the mount names the layers: "absolute", "relative" to the current
+    // directory, or through links whose names hold a blank and a colon.
+    QTest::addColumn<QString>("naming");
+    // What the destination holds after the copy; nothing when it is refused.
+    QTest::addColumn<QStringList>("copied");
+    // The overlay "outer/m" shows the lower layer "l" below the upper "u".
+    QTest::newRow("its view into its upper layer") << "outer/m" << "u/ld2" << "absolute" << QStringList();
+    QTest::newRow("its view into its upper layer, the layers named relative")
+        << "outer/m" << "u/ld2" << "relative" << QStringList();
+    QTest::newRow("its view into its upper layer, the layers' names with a blank and a colon")
+        << "outer/m" << "u/ld2" << "odd" << QStringList();
+    QTest::newRow("its upper layer into its view") << "u" << "outer/m/x" << "absolute" << QStringList();
+    QTest::newRow("its view into its lower layer") << "outer/m" << "l/x" << "absolute" << QStringList();
+    QTest::newRow("a directory of its view into its upper layer")
+        << "outer/m/ld" << "u/ld/x" << "absolute" << QStringList();
+    QTest::newRow("a directory of its upper layer into its view")
+        << "u/ud" << "outer/m/ud/x" << "absolute" << QStringList();
+    QTest::newRow("a tree holding its view into its upper layer") << "outer" << "u/x" << "absolute" << QStringList();
+    // Nothing written there shows in the source.
+    QTest::newRow("its lower layer into its view")
+        << "l" << "outer/m/x" << "absolute"
+        << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile")};
+    QTest::newRow("its upper layer into its lower layer")
+        << "u" << "l/x" << "absolute"
+        << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+    QTest::newRow("its view elsewhere")
+        << "outer/m" << "elsewhere" << "absolute"
+        << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile"),
+                       QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+}
+
+// The merged view and its layers carry devices of their own, yet what is
+// written into one shows in another: a copy there would meet itself in the
+// source for ever.
+void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, naming);
+    QFETCH(QStringList, copied);
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    PrivateMounts mounts;
+    // The layers on a file system that takes them whatever the temporary
+    // directory's.
+    QVERIFY2(mounts.mountTmpfs(root.path()), qPrintable(mounts.error()));
+    create(root.path(), {QStringLiteral("l/ld/lf"), QStringLiteral("l/lfile"), QStringLiteral("u/ud/uf"),
+                         QStringLiteral("u/ufile"), QStringLiteral("w/"), QStringLiteral("outer/o"),
+                         QStringLiteral("outer/m/")});
+    const QString current = QDir::currentPath();
+    const auto restoreCurrent = qScopeGuard([&current] { QDir::setCurrent(current); });
+    QStringList layers{QStringLiteral("l"), QStringLiteral("u")};
+    if (naming == QLatin1String("odd")) {
+        create(root.path(), {QStringLiteral("lo w:er -> l"), QStringLiteral("up per: -> u")});
+        // A colon would part two lower layers.
+        layers = QStringList{QStringLiteral("lo w\\:er"), QStringLiteral("up per:")};
+    }
+    const QString prefix = naming == QLatin1String("relative") ? QString() : root.path() + QLatin1Char('/');
+    QVERIFY(QDir::setCurrent(root.path()));
+    QVERIFY2(mounts.mountOverlay({prefix + layers.at(0)}, prefix + layers.at(1), prefix + QStringLiteral("w"),
+                                 root.filePath(QStringLiteral("outer/m"))),
+             qPrintable(mounts.error()));
+    const QString src = root.filePath(source);
+    const QString dst = root.filePath(destination);
+
+    const ChildWalk walk = walkInChild([&src, &dst] {
+        copyDirectory(src, dst);
+        return QStringList();
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    if (copied.isEmpty()) {
+        QCOMPARE(walk.warnings,
+                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
+                                 .arg(dst)});
+        QVERIFY(!QFileInfo::exists(dst));
+    } else {
+        QCOMPARE(walk.warnings, QStringList());
+        QCOMPARE(entriesBelow(dst), copied);
+    }
 }
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()
