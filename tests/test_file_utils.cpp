@@ -1385,30 +1385,39 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource_d
     // How the mount names the layers: "absolute", "relative" to the current
     // directory, or through links whose names hold a blank and a colon.
     QTest::addColumn<QString>("naming");
+    // A directory of the view where a file system of its own is mounted, or
+    // nothing.
+    QTest::addColumn<QString>("mountedInView");
     // What the destination holds after the copy; nothing when it is refused.
     QTest::addColumn<QStringList>("copied");
     // The overlay "outer/m" shows the lower layer "l" below the upper "u".
-    QTest::newRow("its view into its upper layer") << "outer/m" << "u/ld2" << "absolute" << QStringList();
+    QTest::newRow("its view into its upper layer") << "outer/m" << "u/ld2" << "absolute" << "" << QStringList();
     QTest::newRow("its view into its upper layer, the layers named relative")
-        << "outer/m" << "u/ld2" << "relative" << QStringList();
+        << "outer/m" << "u/ld2" << "relative" << "" << QStringList();
     QTest::newRow("its view into its upper layer, the layers' names with a blank and a colon")
-        << "outer/m" << "u/ld2" << "odd" << QStringList();
-    QTest::newRow("its upper layer into its view") << "u" << "outer/m/x" << "absolute" << QStringList();
-    QTest::newRow("its view into its lower layer") << "outer/m" << "l/x" << "absolute" << QStringList();
+        << "outer/m" << "u/ld2" << "odd" << "" << QStringList();
+    QTest::newRow("its upper layer into its view") << "u" << "outer/m/x" << "absolute" << "" << QStringList();
+    QTest::newRow("its view into its lower layer") << "outer/m" << "l/x" << "absolute" << "" << QStringList();
     QTest::newRow("a directory of its view into its upper layer")
-        << "outer/m/ld" << "u/ld/x" << "absolute" << QStringList();
+        << "outer/m/ld" << "u/ld/x" << "absolute" << "" << QStringList();
     QTest::newRow("a directory of its upper layer into its view")
-        << "u/ud" << "outer/m/ud/x" << "absolute" << QStringList();
-    QTest::newRow("a tree holding its view into its upper layer") << "outer" << "u/x" << "absolute" << QStringList();
+        << "u/ud" << "outer/m/ud/x" << "absolute" << "" << QStringList();
+    QTest::newRow("a tree holding its view into its upper layer") << "outer" << "u/x" << "absolute" << "" << QStringList();
     // Nothing written there shows in the source.
     QTest::newRow("its lower layer into its view")
-        << "l" << "outer/m/x" << "absolute"
+        << "l" << "outer/m/x" << "absolute" << ""
         << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile")};
     QTest::newRow("its upper layer into its lower layer")
-        << "u" << "l/x" << "absolute"
+        << "u" << "l/x" << "absolute" << ""
+        << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+    // As on a system whose root is an overlay, with the upper layer on a
+    // file system mounted inside it: what is written there is not written
+    // through the view.
+    QTest::newRow("its upper layer into a file system mounted in its view")
+        << "u" << "outer/m/ud/x" << "absolute" << "ud"
         << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
     QTest::newRow("its view elsewhere")
-        << "outer/m" << "elsewhere" << "absolute"
+        << "outer/m" << "elsewhere" << "absolute" << ""
         << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile"),
                        QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
 }
@@ -1421,6 +1430,7 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
     QFETCH(QString, source);
     QFETCH(QString, destination);
     QFETCH(QString, naming);
+    QFETCH(QString, mountedInView);
     QFETCH(QStringList, copied);
     if (!PrivateMounts::available())
         QSKIP("needs a mount namespace of the test's own (root)");
@@ -1445,6 +1455,9 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
     QVERIFY2(mounts.mountOverlay({prefix + layers.at(0)}, prefix + layers.at(1), prefix + QStringLiteral("w"),
                                  root.filePath(QStringLiteral("outer/m"))),
              qPrintable(mounts.error()));
+    if (!mountedInView.isEmpty())
+        QVERIFY2(mounts.mountTmpfs(root.filePath(QStringLiteral("outer/m/") + mountedInView)),
+                 qPrintable(mounts.error()));
     const QString src = root.filePath(source);
     const QString dst = root.filePath(destination);
 

@@ -224,10 +224,14 @@ QByteArray joined(const QByteArray &path, const QByteArray &below)
 }
 
 // The steps up from the ancestry's nearest existing directory to
-// `directory`, or -1 when it is not among them.
+// `directory` on its file system, or -1 when it is not among them. What lies
+// below another mount inside the directory is written to that mount, not
+// into the directory.
 int levelsUp(const Ancestry &ancestry, const DirectoryIdentity &directory)
 {
     for (std::size_t level = 0; level < ancestry.upward.size(); ++level) {
+        if (ancestry.upward[level].device != directory.device)
+            return -1;
         if (ancestry.upward[level] == directory)
             return int(level);
     }
