@@ -1185,6 +1185,8 @@ void TestFileUtils::copyDirectory_refusesDestinationReachingTheSourceAnotherWay(
              .isEmpty());
 }
 
+namespace {
+
 // Sets a file's immutable flag and clears it again when it goes, so that the
 // temporary directory can be removed whatever the test's end.
 class ImmutableFile
@@ -1220,6 +1222,8 @@ private:
     int m_fd;
     bool m_set = false;
 };
+
+} // namespace
 
 void TestFileUtils::delFilesInDir_logsEachFileItCannotDelete_data()
 {
