@@ -105,11 +105,82 @@ void makeWideDirectory(const QByteArray &root)
     ::close(at);
 }
 
+constexpr qint64 sparseFileSize = qint64(1) << 30;
+constexpr int smallFileDirectories = 200;
+constexpr int smallFilesEach = 1000;
+
+// A file of 1 GiB that holds 4 bytes of data, the rest a hole.
+void makeSparseTree(const QByteArray &root)
+{
+    const int file = ::open((root + "/sparse").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0 || ::ftruncate(file, sparseFileSize) != 0 || ::pwrite(file, "data", 4, sparseFileSize / 2) != 4)
+        std::exit(1);
+    ::close(file);
+}
+
+// 200,000 files of 64 bytes, 1,000 in each of 200 directories.
+void makeSmallFiles(const QByteArray &root)
+{
+    const QByteArray contents(64, 'x');
+    char name[32];
+    for (int directory = 0; directory < smallFileDirectories; ++directory) {
+        std::snprintf(name, sizeof name, "/dir%03d", directory);
+        const QByteArray path = root + QByteArray(name);
+        ::mkdir(path.constData(), 0755);
+        const int at = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int entry = 0; entry < smallFilesEach && at >= 0; ++entry) {
+            std::snprintf(name, sizeof name, "file%04d", entry);
+            const int file = ::openat(at, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file < 0 || ::write(file, contents.constData(), size_t(contents.size())) != contents.size())
+                std::exit(1);
+            ::close(file);
+        }
+        if (at < 0)
+            std::exit(1);
+        ::close(at);
+    }
+}
+
+// The room a file takes on the disk, in kB.
+long allocatedKilobytes(const QByteArray &path)
+{
+    struct stat status = {};
+    return ::stat(path.constData(), &status) == 0 ? long(status.st_blocks) / 2 : -1;
+}
+
 void printRow(const char *figure, const Cost &ours, const char *floorName, const Cost &floor)
 {
     std::printf("%-34s | %9.3f s | %8ld kB | %-10s | %9.3f s | %8ld kB | %6.2f\n", figure, ours.seconds,
                 ours.peakKilobytes, floorName, floor.seconds, floor.peakKilobytes,
                 ours.seconds / floor.seconds);
+}
+
+// The copy of a sparse file and of many small ones, each beside cp -r; the
+// room each copy of the sparse file takes is printed below the table.
+QByteArray printCopyRows(const QByteArray &self, const QTemporaryDir &work, int rounds, const QByteArray &peak)
+{
+    const auto madeDirectory = [&work](const char *name) {
+        const QString path = work.filePath(QLatin1String(name));
+        QDir().mkpath(path);
+        return QFile::encodeName(path);
+    };
+    const QByteArray sparse = madeDirectory("sparse");
+    const QByteArray small = madeDirectory("small");
+    const QByteArray copy = QFile::encodeName(work.filePath(QStringLiteral("copy")));
+    makeSparseTree(sparse);
+    makeSmallFiles(small);
+    const CommandLine clear = {"rm", "-rf", copy};
+
+    const Cost ours = median({self, "--copy", sparse, copy}, rounds, clear, peak);
+    const long oursAllocated = allocatedKilobytes(copy + "/sparse");
+    const Cost floor = median({"cp", "-r", sparse, copy}, rounds, clear, peak);
+    const long floorAllocated = allocatedKilobytes(copy + "/sparse");
+    printRow("copy of 1 GiB holding 4 bytes", ours, "cp -r", floor);
+    printRow("copy of 200000 small files", median({self, "--copy", small, copy}, rounds, clear, peak), "cp -r",
+             median({"cp", "-r", small, copy}, rounds, clear, peak));
+    measure(clear, peak);
+    return QByteArray::number(qlonglong(oursAllocated)) + " kB taken by the sparse copy, "
+           + QByteArray::number(qlonglong(floorAllocated)) + " kB by cp -r's";
 }
 
 int runOne(int argc, char **argv)
@@ -160,11 +231,13 @@ int main(int argc, char **argv)
              median({"ls", "-f", wide}, rounds, {}, peak));
     printRow("QDir listing of 300000 entries", median({self, "--qdir-empty", wide}, rounds, {}, peak),
              "ls -f", median({"ls", "-f", wide}, rounds, {}, peak));
+    const QByteArray sparseRoom = printCopyRows(self, work, rounds, peak);
     printRow("the program doing nothing", median({self, "--nothing", wide}, rounds, {}, peak), "true",
              median({"true"}, rounds, {}, peak));
     std::printf(
         "medians of %d rounds; each side a program of its own under /usr/bin/time, which gives the peak\n",
         rounds);
+    std::printf("%s\n", sparseRoom.constData());
     measure(clear, peak);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "log_capture.h"
 #include "path_exchanger.h"
 #include "private_mounts.h"
+#include "refused_call.h"
 #include "small_file.h"
 
 #include <QDataStream>
@@ -20,11 +21,15 @@
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,6 +414,12 @@ private slots:
     void copyDirectory_followsNoLinkPlantedInTheDestination();
     void copyDirectory_refusesDestinationReachingTheSourceAnotherWay_data();
     void copyDirectory_refusesDestinationReachingTheSourceAnotherWay();
+    void delFilesInDir_logsEachFileItCannotDelete_data();
+    void delFilesInDir_logsEachFileItCannotDelete();
+    void copyDirectory_keepsTheHolesOfSparseFiles_data();
+    void copyDirectory_keepsTheHolesOfSparseFiles();
+    void copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data();
+    void copyDirectory_refusesADestinationAnOverlayShowsInTheSource();
     void removeUsbDriveFiles_logsMissingDriverFiles();
     void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
@@ -1172,6 +1183,303 @@ void TestFileUtils::copyDirectory_refusesDestinationReachingTheSourceAnotherWay(
     QVERIFY(
         !walk.warnings.filter(QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied:"))
              .isEmpty());
+}
+
+namespace {
+
+// Sets a file's immutable flag and clears it again when it goes, so that the
+// temporary directory can be removed whatever the test's end.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = setFlag(true);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setFlag(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    bool setFlag(bool on)
+    {
+        int flags = 0;
+        if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int m_fd;
+    bool m_set = false;
+};
+
+} // namespace
+
+void TestFileUtils::delFilesInDir_logsEachFileItCannotDelete_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("error");
+    QTest::newRow("an immutable file") << "immutable" << QStringList{QStringLiteral("kept/stays")} << EPERM;
+    QTest::newRow("files on a read-only bind mount")
+        << "read-only" << QStringList{QStringLiteral("kept/stays"), QStringLiteral("kept/sub/deep")} << EROFS;
+    QTest::newRow("a file in a directory the user may not write")
+        << "unwritable" << QStringList{QStringLiteral("kept/stays")} << EACCES;
+}
+
+// The files of the tree that can be deleted are, each that cannot is logged
+// with its reason, and the result is still true.
+void TestFileUtils::delFilesInDir_logsEachFileItCannotDelete()
+{
+    QFETCH(QString, form);
+    QFETCH(QStringList, kept);
+    QFETCH(int, error);
+    if (::getuid() != 0)
+        QSKIP("needs root: to set the immutable flag, to mount, to become nobody");
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/a.txt"), QStringLiteral("src/kept/stays"),
+                         QStringLiteral("src/kept/sub/deep"), QStringLiteral("src/z.txt")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    PrivateMounts mounts;
+    std::unique_ptr<ImmutableFile> immutable;
+    if (form == QLatin1String("immutable")) {
+        immutable = std::make_unique<ImmutableFile>(src + QStringLiteral("/kept/stays"));
+        if (!immutable->isSet())
+            QSKIP("the file system keeps no immutable flag");
+    } else if (form == QLatin1String("read-only")) {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        QVERIFY2(mounts.bindReadOnly(src + QStringLiteral("/kept"), src + QStringLiteral("/kept")),
+                 qPrintable(mounts.error()));
+    } else {
+        // Nobody may delete in the tree but in "kept" itself.
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(root.path(), everyone & ~QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(src, everyone));
+        QVERIFY(QFile::setPermissions(src + QStringLiteral("/kept"), everyone & ~QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(src + QStringLiteral("/kept/sub"), everyone));
+    }
+    const bool asNobody = form == QLatin1String("unwritable");
+
+    const ChildWalk walk = walkInChild([&src, asNobody] {
+        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return QStringList{QStringLiteral("cannot become nobody")};
+        return QStringList{delFilesInDir(src) ? QStringLiteral("true") : QStringLiteral("false")};
+    });
+
+    QVERIFY2(walk.finished, "still deleting at the limit");
+    QCOMPARE(walk.lines, QStringList{QStringLiteral("true")});
+    QStringList left = entriesBelow(src).filter(QRegularExpression(QStringLiteral("[^/]$")));
+    QCOMPARE(left, kept);
+    QStringList lines;
+    for (const QString &file : kept)
+        lines << QStringLiteral("[ delFilesInDir ] cannot delete: %1 : %2")
+                     .arg(file, QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(relativeWarnings(walk.warnings, src), lines);
+}
+
+// Large enough that a copy that writes its holes shows in the blocks it
+// takes, small enough to be read back whole.
+constexpr qint64 sparseFileSize = qint64(16) << 20;
+
+void TestFileUtils::copyDirectory_keepsTheHolesOfSparseFiles_data()
+{
+    QTest::addColumn<QList<qint64>>("pieces");
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<bool>("otherFileSystem");
+    // The places of four bytes of data each; the rest is holes.
+    const struct
+    {
+        const char *name;
+        QList<qint64> pieces;
+    } shapes[] = {
+        {"data between holes", {qint64(4) << 20, qint64(9) << 20}},
+        {"data at both ends", {0, sparseFileSize - 4}},
+        {"a hole alone", {}},
+    };
+    // How the kernel answers a copy of its own: what copy_file_range fails
+    // with, or 0.
+    const struct
+    {
+        const char *name;
+        int refusal;
+        bool otherFileSystem;
+    } kernels[] = {
+        {"the kernel copies", 0, false},
+        {"to another file system", 0, true},
+        {"the kernel lacks the call", ENOSYS, false},
+        {"the kernel refuses the files", EINVAL, false},
+        {"the kernel refuses another file system", EXDEV, false},
+    };
+    for (const auto &shape : shapes) {
+        for (const auto &kernel : kernels)
+            QTest::addRow("%s, %s", shape.name, kernel.name)
+                << shape.pieces << kernel.refusal << kernel.otherFileSystem;
+    }
+}
+
+// The copy holds the same bytes, and takes about the room its data takes,
+// not its length.
+void TestFileUtils::copyDirectory_keepsTheHolesOfSparseFiles()
+{
+    QFETCH(QList<qint64>, pieces);
+    QFETCH(int, refusal);
+    QFETCH(bool, otherFileSystem);
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    PrivateMounts mounts;
+    if (otherFileSystem) {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        QVERIFY2(mounts.mountTmpfs(src), qPrintable(mounts.error()));
+    }
+    const QString sparse = src + QStringLiteral("/sparse");
+    makeSparseFile(sparse, sparseFileSize);
+    QByteArray expected(int(sparseFileSize), '\0');
+    {
+        QFile file(sparse);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (const qint64 place : pieces) {
+            QVERIFY(file.seek(place));
+            QCOMPARE(file.write("data"), qint64(4));
+            expected.replace(int(place), 4, "data");
+        }
+    }
+    struct stat source = {};
+    QCOMPARE(::stat(QFile::encodeName(sparse).constData(), &source), 0);
+    if (source.st_blocks * 512 >= sparseFileSize / 2)
+        QSKIP("the file system keeps no holes");
+
+    const ChildWalk walk = walkInChild([&src, &copy, refusal] {
+        if (refusal != 0 && !refuseSystemCall(__NR_copy_file_range, refusal))
+            return QStringList{QStringLiteral("cannot refuse copy_file_range")};
+        copyDirectory(src, copy);
+        return QStringList();
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    QCOMPARE(walk.lines, QStringList());
+    QCOMPARE(walk.warnings, QStringList());
+    QVERIFY(readFile(copy + QStringLiteral("/sparse")) == expected);
+    struct stat copied = {};
+    QCOMPARE(::stat(QFile::encodeName(copy + QStringLiteral("/sparse")).constData(), &copied), 0);
+    QVERIFY2(copied.st_blocks <= 2 * source.st_blocks + 128,
+             qPrintable(QStringLiteral("the copy takes %1 blocks, the file %2")
+                            .arg(copied.st_blocks)
+                            .arg(source.st_blocks)));
+}
+
+void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    // How the mount names the layers: "absolute", "relative" to the current
+    // directory, or through links whose names hold a blank and a colon.
+    QTest::addColumn<QString>("naming");
+    // A directory of the view where a file system of its own is mounted, or
+    // nothing.
+    QTest::addColumn<QString>("mountedInView");
+    // What the destination holds after the copy; nothing when it is refused.
+    QTest::addColumn<QStringList>("copied");
+    // The overlay "outer/m" shows the lower layer "l" below the upper "u".
+    QTest::newRow("its view into its upper layer") << "outer/m" << "u/ld2" << "absolute" << "" << QStringList();
+    QTest::newRow("its view into its upper layer, the layers named relative")
+        << "outer/m" << "u/ld2" << "relative" << "" << QStringList();
+    QTest::newRow("its view into its upper layer, the layers' names with a blank and a colon")
+        << "outer/m" << "u/ld2" << "odd" << "" << QStringList();
+    QTest::newRow("its upper layer into its view") << "u" << "outer/m/x" << "absolute" << "" << QStringList();
+    QTest::newRow("its view into its lower layer") << "outer/m" << "l/x" << "absolute" << "" << QStringList();
+    QTest::newRow("a directory of its view into its upper layer")
+        << "outer/m/ld" << "u/ld/x" << "absolute" << "" << QStringList();
+    QTest::newRow("a directory of its upper layer into its view")
+        << "u/ud" << "outer/m/ud/x" << "absolute" << "" << QStringList();
+    QTest::newRow("a tree holding its view into its upper layer") << "outer" << "u/x" << "absolute" << "" << QStringList();
+    // Nothing written there shows in the source.
+    QTest::newRow("its lower layer into its view")
+        << "l" << "outer/m/x" << "absolute" << ""
+        << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile")};
+    QTest::newRow("its upper layer into its lower layer")
+        << "u" << "l/x" << "absolute" << ""
+        << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+    // As on a system whose root is an overlay, with the upper layer on a
+    // file system mounted inside it: what is written there is not written
+    // through the view.
+    QTest::newRow("its upper layer into a file system mounted in its view")
+        << "u" << "outer/m/ud/x" << "absolute" << "ud"
+        << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+    QTest::newRow("its view elsewhere")
+        << "outer/m" << "elsewhere" << "absolute" << ""
+        << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile"),
+                       QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+}
+
+// The merged view and its layers carry devices of their own, yet what is
+// written into one shows in another: a copy there would meet itself in the
+// source for ever.
+void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, naming);
+    QFETCH(QString, mountedInView);
+    QFETCH(QStringList, copied);
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    PrivateMounts mounts;
+    // The layers on a file system that takes them whatever the temporary
+    // directory's.
+    QVERIFY2(mounts.mountTmpfs(root.path()), qPrintable(mounts.error()));
+    create(root.path(), {QStringLiteral("l/ld/lf"), QStringLiteral("l/lfile"), QStringLiteral("u/ud/uf"),
+                         QStringLiteral("u/ufile"), QStringLiteral("w/"), QStringLiteral("outer/o"),
+                         QStringLiteral("outer/m/")});
+    const QString current = QDir::currentPath();
+    const auto restoreCurrent = qScopeGuard([&current] { QDir::setCurrent(current); });
+    QStringList layers{QStringLiteral("l"), QStringLiteral("u")};
+    if (naming == QLatin1String("odd")) {
+        create(root.path(), {QStringLiteral("lo w:er -> l"), QStringLiteral("up per: -> u")});
+        // A colon would part two lower layers.
+        layers = QStringList{QStringLiteral("lo w\\:er"), QStringLiteral("up per:")};
+    }
+    const QString prefix = naming == QLatin1String("relative") ? QString() : root.path() + QLatin1Char('/');
+    QVERIFY(QDir::setCurrent(root.path()));
+    QVERIFY2(mounts.mountOverlay({prefix + layers.at(0)}, prefix + layers.at(1), prefix + QStringLiteral("w"),
+                                 root.filePath(QStringLiteral("outer/m"))),
+             qPrintable(mounts.error()));
+    if (!mountedInView.isEmpty())
+        QVERIFY2(mounts.mountTmpfs(root.filePath(QStringLiteral("outer/m/") + mountedInView)),
+                 qPrintable(mounts.error()));
+    const QString src = root.filePath(source);
+    const QString dst = root.filePath(destination);
+
+    const ChildWalk walk = walkInChild([&src, &dst] {
+        copyDirectory(src, dst);
+        return QStringList();
+    });
+
+    QVERIFY2(walk.finished, "still copying at the limit");
+    if (copied.isEmpty()) {
+        QCOMPARE(walk.warnings,
+                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
+                                 .arg(dst)});
+        QVERIFY(!QFileInfo::exists(dst));
+    } else {
+        QCOMPARE(walk.warnings, QStringList());
+        QCOMPARE(entriesBelow(dst), copied);
+    }
 }
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()

@@ -1,9 +1,10 @@
 #include "file_utils.h"
 
+#include "copy_guard.h"
 #include "descriptor.h"
 #include "directory_chain.h"
 #include "directory_walk.h"
-#include "small_file.h"
+#include "file_copy.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,145 +16,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
-
-// The directory `path` names, or the nearest existing one it would be
-// created below, and every directory above it. The path is followed as the
-// kernel follows it, ".." after a link included, and directories are compared,
-// not texts: a link into the source is caught as well as the source's own
-// name. Each step costs one name, however the path is written.
-struct Ancestry
-{
-    QSet<DirectoryIdentity> directories;
-    // The file systems of which one of them is the root of a bind mount of a
-    // directory: above it lies the mount's place, not the directory's own
-    // parents.
-    QSet<dev_t> boundDirectories;
-};
-
-// The mounts that show a directory below their file system's own root, by
-// mount id, read from the mount table when first asked for: one walk up a
-// path asks at each mount it crosses.
-class BindMounts
-{
-public:
-    // Whether the mount `id` is one; true when the table cannot be read.
-    bool contains(quint64 id)
-    {
-        if (!m_read) {
-            const SmallFile table = readSmallFile(QStringLiteral("/proc/self/mountinfo"), smallFileLimit);
-            for (const QByteArray &line : table.content.split('\n')) {
-                const QList<QByteArray> fields = line.split(' ');
-                if (fields.size() > 4 && fields.at(3) != "/")
-                    m_mounts.insert(fields.at(0).toULongLong());
-            }
-            m_readable = table.read();
-            m_read = true;
-        }
-        return !m_readable || m_mounts.contains(id);
-    }
-
-private:
-    QSet<quint64> m_mounts;
-    bool m_read = false;
-    bool m_readable = false;
-};
-
-// Whether the directory `at` may be the root of a bind mount of a
-// directory; what the kernel or the mount table cannot tell counts as one.
-bool mayBeBoundDirectory(int at, BindMounts &bindMounts)
-{
-    struct statx status = {};
-    if (::statx(at, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &status) != 0
-        || !(status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || !(status.stx_mask & STATX_MNT_ID))
-        return true;
-    if (!(status.stx_attributes & STATX_ATTR_MOUNT_ROOT))
-        return false;
-    return bindMounts.contains(status.stx_mnt_id);
-}
-
-Ancestry ancestryOf(const QString &path)
-{
-    int at = ::open(path.startsWith(QLatin1Char('/')) ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &name : names) {
-        const int next = ::openat(at, QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0)
-            break;
-        ::close(at);
-        at = next;
-    }
-    Ancestry ancestry;
-    BindMounts bindMounts;
-    struct stat status = {};
-    while (at >= 0 && ::fstat(at, &status) == 0) {
-        const DirectoryIdentity identity = DirectoryIdentity::of(status);
-        ancestry.directories.insert(identity);
-        if (mayBeBoundDirectory(at, bindMounts))
-            ancestry.boundDirectories.insert(status.st_dev);
-        const int parent = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        // "/" is its own parent.
-        struct stat parentStatus = {};
-        const bool top = parent >= 0 && ::fstat(parent, &parentStatus) == 0
-                         && DirectoryIdentity::of(parentStatus) == identity;
-        ::close(at);
-        at = parent;
-        if (top) {
-            ::close(at);
-            at = -1;
-        }
-    }
-    if (at >= 0)
-        ::close(at);
-    return ancestry;
-}
-
-// Looks for the directories of an ancestry in a tree, entering none below
-// the first found.
-class AncestorSearch : public WalkVisitor
-{
-public:
-    explicit AncestorSearch(const QSet<DirectoryIdentity> &ancestors)
-        : m_ancestors(ancestors)
-    {
-    }
-
-    bool found() const { return m_found; }
-
-    void file(const WalkEntry &) override {}
-    bool enter(const WalkEntry &, const struct stat &status) override
-    {
-        m_found = m_found || m_ancestors.contains(DirectoryIdentity::of(status));
-        return !m_found;
-    }
-
-private:
-    const QSet<DirectoryIdentity> &m_ancestors;
-    bool m_found = false;
-};
-
-// Copying a tree into itself would find the copy in the listing and go on
-// copying it forever.
-bool destinationInsideSource(const QString &destination, const QString &srcDir)
-{
-    struct stat source = {};
-    if (::stat(QFile::encodeName(srcDir.isEmpty() ? QStringLiteral(".") : srcDir).constData(), &source) != 0
-        || !S_ISDIR(source.st_mode))
-        return false;
-    const Ancestry ancestry = ancestryOf(destination);
-    if (ancestry.directories.contains(DirectoryIdentity::of(source)))
-        return true;
-    if (!ancestry.boundDirectories.contains(source.st_dev))
-        return false;
-    // A directory of the source bound at or above the destination is seen
-    // from there only by walking the source. Links are left to the copy,
-    // which refuses to enter a directory of the destination.
-    DirectoryWalk walk(srcDir, nullptr, DirectoryWalk::Links::Keep);
-    AncestorSearch search(ancestry.directories);
-    walk.run(search);
-    return search.found();
-}
 
 void warnCopy(const char *reason, const QString &path)
 {
@@ -179,28 +44,8 @@ void copyFile(int from, int to, const QByteArray &name, const QString &source, c
             warnCopy("cannot create, not copied:", target);
         return;
     }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0 && ::fchmod(out.get(), status.st_mode & 0777) == 0)
-                return;
-            break;
-        }
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t now = ::write(out.get(), buffer + written, size_t(got - written));
-            if (now < 0 && errno == EINTR)
-                continue;
-            if (now <= 0)
-                break;
-            written += now;
-        }
-        if (written < got)
-            break;
-    }
+    if (copyFileContents(in.get(), out.get()) && ::fchmod(out.get(), status.st_mode & 0777) == 0)
+        return;
     ::unlinkat(to, name.constData(), 0);
     warnCopy("cannot copy:", source);
 }
@@ -296,10 +141,28 @@ private:
     QStringList &m_files;
 };
 
+// A file that cannot be deleted (immutable, on a read-only mount, in a
+// directory the user may not write) stays and is logged; one gone already
+// is as deleted.
 class FileDeletion : public WalkVisitor
 {
 public:
-    void file(const WalkEntry &entry) override { ::unlinkat(entry.directory, entry.name.constData(), 0); }
+    explicit FileDeletion(const DirectoryWalk &walk)
+        : m_walk(walk)
+    {
+    }
+
+    void file(const WalkEntry &entry) override
+    {
+        if (::unlinkat(entry.directory, entry.name.constData(), 0) == 0 || errno == ENOENT)
+            return;
+        const int error = errno;
+        qWarning() << "[" << "delFilesInDir" << "]" << "cannot delete:" << m_walk.pathText(entry.path) << ":"
+                   << std::strerror(error);
+    }
+
+private:
+    const DirectoryWalk &m_walk;
 };
 
 } // namespace
@@ -354,7 +217,7 @@ bool delFilesInDir(const QString &dirPath)
     // Deletion stays inside the tree: a link to a directory elsewhere (or to
     // an ancestor) is left alone rather than emptied.
     DirectoryWalk walk(dirPath, "delFilesInDir", DirectoryWalk::Links::Keep);
-    FileDeletion deletion;
+    FileDeletion deletion(walk);
     walk.run(deletion);
     return true;
 }

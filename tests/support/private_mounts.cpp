@@ -52,6 +52,21 @@ bool PrivateMounts::bind(const QString &source, const QString &target)
     return mount(source, target, nullptr, MS_BIND, QByteArray());
 }
 
+bool PrivateMounts::bindReadOnly(const QString &source, const QString &target)
+{
+    if (!bind(source, target))
+        return false;
+    // A bind mount takes its flags only when mounted again.
+    if (::mount(nullptr, QFile::encodeName(target).constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                nullptr)
+        != 0) {
+        m_error = QStringLiteral("cannot make %1 read-only: %2")
+                      .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 bool PrivateMounts::bindFixture(const QString &fixture, const QString &target)
 {
     return bind(fixturePath(fixture), target);
@@ -79,8 +94,14 @@ bool PrivateMounts::makeWritable(const QString &directory)
         m_error = QStringLiteral("cannot make the layers below %1").arg(layer.path());
         return false;
     }
-    const QByteArray options = "lowerdir=" + QFile::encodeName(directory)
-        + ",upperdir=" + QFile::encodeName(layer.filePath(QStringLiteral("upper")))
-        + ",workdir=" + QFile::encodeName(layer.filePath(QStringLiteral("work")));
-    return mount(QStringLiteral("overlay"), directory, "overlay", 0, options);
+    return mountOverlay({directory}, layer.filePath(QStringLiteral("upper")),
+                        layer.filePath(QStringLiteral("work")), directory);
+}
+
+bool PrivateMounts::mountOverlay(const QStringList &lowers, const QString &upper, const QString &work,
+                                 const QString &target)
+{
+    const QByteArray options = "lowerdir=" + QFile::encodeName(lowers.join(QLatin1Char(':')))
+        + ",upperdir=" + QFile::encodeName(upper) + ",workdir=" + QFile::encodeName(work);
+    return mount(QStringLiteral("overlay"), target, "overlay", 0, options);
 }

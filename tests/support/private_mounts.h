@@ -26,6 +26,8 @@ public:
 
     // `source`, a file or directory, shows at `target`, which must exist.
     bool bind(const QString &source, const QString &target);
+    // As bind(), but nothing can be written, changed or removed at `target`.
+    bool bindReadOnly(const QString &source, const QString &target);
     // The fixture file (relative to tests/fixtures) shows at `target`.
     bool bindFixture(const QString &fixture, const QString &target);
     // An empty file system in memory shows at `target`, which must exist.
@@ -33,6 +35,12 @@ public:
     // A fresh instance of the kernel's file system `type` ("proc", "sysfs",
     // "tracefs", ...) shows at `target`, which must exist.
     bool mountKernelFileSystem(const QString &type, const QString &target);
+    // An overlay shows at `target`: the `lowers` (the first on top) below the
+    // writable `upper`, with `work` beside it on the same file system. The
+    // kernel takes the paths as written, relative ones from the current
+    // directory.
+    bool mountOverlay(const QStringList &lowers, const QString &upper, const QString &work,
+                      const QString &target);
     // The directory becomes writable for this process alone: what is written,
     // changed or removed below it lasts as long as the object.
     bool makeWritable(const QString &directory);
