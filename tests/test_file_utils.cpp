@@ -464,20 +464,20 @@ void TestFileUtils::collectFiles_listsEveryVisibleFileOnce()
 const QStringList linksAroundTheirDirectory = {QStringLiteral("src/z/file"), QStringLiteral("src/a-link -> z"),
                                                QStringLiteral("src/zz-link -> z")};
 
-// A chain of directories "c", "c/b", "c/b/b" and so on, each holding a file
-// and, but for the last, a link "a" to its subdirectory "b": the link comes
-// first in name order, so a walk reaches every level through links, deeper
-// than the directories it may hold open at once.
+// A chain of directories "c", "l1", "l2" and so on side by side, each holding
+// a file and, but for the last, a link "a" to the next: a walk from "c"
+// reaches every level through links, deeper than the directories it may hold
+// open at once, and climbs back along the links' names.
 constexpr int linkChainDepth = 100;
 
 QStringList linkChain()
 {
-    QStringList entries;
-    for (int level = 0; level <= linkChainDepth; ++level) {
-        const QString dir = QStringLiteral("c/") + QStringLiteral("b/").repeated(level);
+    QStringList entries{QStringLiteral("c/file"), QStringLiteral("c/a -> ../l1")};
+    for (int level = 1; level <= linkChainDepth; ++level) {
+        const QString dir = QStringLiteral("l%1/").arg(level);
         entries << dir + QStringLiteral("file");
         if (level < linkChainDepth)
-            entries << dir + QStringLiteral("a -> b");
+            entries << dir + QStringLiteral("a -> ../l%1").arg(level + 1);
     }
     return entries;
 }
@@ -491,16 +491,6 @@ QStringList linkChainFiles()
     return files;
 }
 
-// Each real subdirectory, reached through the link before it, is passed over.
-QStringList linkChainSkipped(const char *function)
-{
-    QStringList lines;
-    for (int level = linkChainDepth - 1; level >= 0; --level)
-        lines << QStringLiteral("[ %1 ] skips a directory already walked: %2b")
-                     .arg(QLatin1String(function), QStringLiteral("a/").repeated(level));
-    return lines;
-}
-
 void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
 {
     QTest::addColumn<QStringList>("entries");
@@ -510,14 +500,15 @@ void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
     QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0"
                                       << QStringList{diamondFirstPath(diamondDepth) + QStringLiteral("file")}
                                       << diamondSkippedLinks("collectFiles");
-    // A directory is walked once, by whichever name reaches it first.
+    // A directory of the tree is walked once, under its own name, whether a
+    // link to it comes before it or after it.
     QTest::newRow("links around their directory")
-        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("a-link/file")}
+        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("z/file")}
         << QStringList{
-               QStringLiteral("[ collectFiles ] skips a directory already walked: z"),
+               QStringLiteral("[ collectFiles ] skips a link to a directory already walked: a-link"),
                QStringLiteral("[ collectFiles ] skips a link to a directory already walked: zz-link")};
     QTest::newRow("chain of links to each next level")
-        << linkChain() << "c" << linkChainFiles() << linkChainSkipped("collectFiles");
+        << linkChain() << "c" << linkChainFiles() << QStringList();
     // "/proc/self/root" leads to "/", the links of sysfs all over "/sys".
     for (const char *target : {"/proc/self", "/sys/devices/system/cpu"}) {
         QTest::newRow(target) << QStringList{QStringLiteral("src/file"),
@@ -617,20 +608,19 @@ void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()
     diamondCopy << diamondFirstPath(diamondDepth) + QStringLiteral("file");
     QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0" << diamondCopy
                                       << diamondSkippedLinks("copyDirectory");
-    // A link reached before its directory is copied as that directory, and
-    // the directory is not copied again under its own name.
+    // A directory of the tree is copied under its own name, and not again
+    // under the name of a link to it, whichever comes first.
     QTest::newRow("links around their directory")
-        << linksAroundTheirDirectory << "src"
-        << QStringList{QStringLiteral("a-link/"), QStringLiteral("a-link/file")}
+        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("z/"), QStringLiteral("z/file")}
         << QStringList{
-               QStringLiteral("[ copyDirectory ] skips a directory already walked: z"),
+               QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: a-link"),
                QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: zz-link")};
     QStringList chainCopy = linkChainFiles();
     for (int level = 1; level <= linkChainDepth; ++level)
         chainCopy << QStringLiteral("a/").repeated(level);
     chainCopy.sort();
     QTest::newRow("chain of links to each next level")
-        << linkChain() << "c" << chainCopy << linkChainSkipped("copyDirectory");
+        << linkChain() << "c" << chainCopy << QStringList();
 }
 
 void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce()

@@ -1,27 +1,36 @@
 #include "directory_chain.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
 
-// Far below the process's limit of descriptors, so that a walk and a copy
-// beside it leave room for everything else the program holds open.
-constexpr std::size_t openLevelLimit = 48;
+// The kernel follows at most 40 links in one call, those a link's own text
+// leads through included: a run of names holds a few, and one that still
+// meets too many is taken a name at a time.
+constexpr int linksPerRun = 8;
 
 // Opens a directory relative to `at` without waiting on what stands at the
-// name, following a link only when `followLink`.
+// name, following a link at its last name only when `followLink`.
 int openDirectoryAt(int at, const char *name, bool followLink)
 {
     return ::openat(
         at, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
 
+bool isDirectory(int fd, const DirectoryIdentity &identity)
+{
+    struct stat status = {};
+    return ::fstat(fd, &status) == 0 && DirectoryIdentity::of(status) == identity;
+}
+
 } // namespace
 
-DirectoryChain::DirectoryChain(int start)
+DirectoryChain::DirectoryChain(int start, std::size_t openLevels)
+    : m_openLevels(openLevels < 2 ? 2 : openLevels)
 {
     struct stat status = {};
     ::fstat(start, &status);
@@ -48,7 +57,7 @@ int DirectoryChain::enter(const QByteArray &name, bool followLink, struct stat &
         return -1;
     }
     m_levels.push_back({fd, name, followLink, DirectoryIdentity::of(status)});
-    while (m_levels.size() - m_firstOpen + 1 > openLevelLimit)
+    while (m_levels.size() - m_firstOpen + 1 > m_openLevels)
         closeOldest();
     return fd;
 }
@@ -62,49 +71,54 @@ void DirectoryChain::closeOldest()
 bool DirectoryChain::leave()
 {
     const std::size_t above = m_levels.size() - 2;
-    bool reached = true;
     if (m_levels[above].fd < 0) {
-        if (m_levels.back().throughLink) {
-            // ".." of a link's target is its own parent, not the directory
-            // the link stands in: the names from the start lead back.
-            reached = reopen(above);
-        } else {
-            const int fd = openDirectoryAt(current(), "..", false);
-            struct stat status = {};
-            reached = fd >= 0 && ::fstat(fd, &status) == 0
-                      && DirectoryIdentity::of(status) == m_levels[above].identity;
-            if (reached) {
-                m_levels[above].fd = fd;
-                m_firstOpen = above;
-            } else if (fd >= 0) {
-                ::close(fd);
-            }
+        // ".." of a link's target is its own parent, not the directory the
+        // link stands in: the names from the start lead back.
+        const int fd = m_levels.back().throughLink ? reopen(above) : openDirectoryAt(current(), "..", false);
+        if (fd >= 0 && !isDirectory(fd, m_levels[above].identity)) {
+            ::close(fd);
+        } else if (fd >= 0) {
+            m_levels[above].fd = fd;
+            m_firstOpen = above;
         }
     }
     ::close(m_levels.back().fd);
     m_levels.pop_back();
-    return reached;
+    return current() >= 0;
 }
 
-bool DirectoryChain::reopen(std::size_t level)
+// Only the level itself is opened again: those between it and the start are
+// passed through by name, each run of names in one call.
+int DirectoryChain::reopen(std::size_t level) const
 {
-    for (std::size_t index = 1; index <= level; ++index) {
-        Level &step = m_levels[index];
-        if (step.fd >= 0)
-            continue;
-        const int fd = openDirectoryAt(m_levels[index - 1].fd, step.name.constData(), step.throughLink);
-        struct stat status = {};
-        if (fd < 0 || ::fstat(fd, &status) != 0 || !(DirectoryIdentity::of(status) == step.identity)) {
+    int at = start();
+    std::size_t index = 1;
+    while (index <= level) {
+        int fd = -1;
+        std::size_t end = index;
+        for (int namesAtMost : {int(level - index + 1), 1}) {
+            QByteArray run;
+            int links = 0;
+            end = index;
+            while (end <= level && end - index < std::size_t(namesAtMost) && links < linksPerRun
+                   && (run.isEmpty() || run.size() + 1 + m_levels[end].name.size() < PATH_MAX)) {
+                run += (run.isEmpty() ? QByteArray() : QByteArrayLiteral("/")) + m_levels[end].name;
+                links += m_levels[end].throughLink ? 1 : 0;
+                ++end;
+            }
+            fd = openDirectoryAt(at, run.constData(), m_levels[end - 1].throughLink);
+            if (fd >= 0 || errno != ELOOP || end - index == 1)
+                break;
+        }
+        if (at != start())
+            ::close(at);
+        if (fd < 0 || !isDirectory(fd, m_levels[end - 1].identity)) {
             if (fd >= 0)
                 ::close(fd);
-            return false;
+            return -1;
         }
-        step.fd = fd;
+        at = fd;
+        index = end;
     }
-    // Everything from the start down is open now; those nearest the start
-    // are closed again, as on the way down.
-    m_firstOpen = 1;
-    while (level - m_firstOpen + 2 > openLevelLimit)
-        closeOldest();
-    return true;
+    return at;
 }

@@ -211,9 +211,14 @@ void copyFile(int from, int to, const QByteArray &name, const QString &source, c
 class TreeCopy : public WalkVisitor
 {
 public:
+    // Beside the walk's own: the destination's chain, and the source file
+    // and the new one of a copy.
+    static constexpr int chains = 1;
+    static constexpr int descriptors = 2;
+
     TreeCopy(const DirectoryWalk &walk, int destination, const QString &destinationText)
         : m_walk(walk)
-        , m_chain(destination)
+        , m_chain(destination, walk.openLevels())
         , m_destinations{m_chain.currentIdentity()}
         , m_text(destinationText)
     {
@@ -329,7 +334,8 @@ void copyDirectory(const QString &srcDir, const QString &dstDir)
     const QString text = destination.endsWith(QLatin1Char('/')) || destination.endsWith(QLatin1Char('\\'))
                              ? destination
                              : destination + QLatin1Char('/');
-    DirectoryWalk walk(srcDir, "copyDirectory", DirectoryWalk::Links::Follow);
+    DirectoryWalk walk(srcDir, "copyDirectory", DirectoryWalk::Links::Follow, TreeCopy::chains,
+                       TreeCopy::descriptors);
     TreeCopy copy(walk, opened, text);
     walk.run(copy);
 }
