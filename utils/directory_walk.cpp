@@ -313,6 +313,9 @@ void DirectoryWalk::walk(int start, WalkVisitor &visitor)
         bool belowLink;
     };
     QByteArray path;
+    // Kept at the longest it has been, so that climbing back up never gives
+    // memory back only to take it again on the way down.
+    path.reserve(256);
     std::vector<Level> levels;
     levels.push_back({list(start, path), 0, QByteArray(), false, false});
     while (levels.size() > 1 || levels.back().next < levels.back().entries.size()) {
