@@ -97,6 +97,13 @@ void makeChain(const QByteArray &root, int depth = chainDepth, bool fileAtEachLe
     ::close(at);
 }
 
+int collectedFileCount(const QString &dir)
+{
+    QStringList files;
+    collectFiles(dir, files);
+    return files.size();
+}
+
 void makeWideDirectory(const QByteArray &root)
 {
     const int at = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,26 +125,6 @@ void printRow(const char *figure, const Cost &ours, const char *floorName, const
                 ours.seconds / floor.seconds);
 }
 
-// The memory of a walk grows with the depth: a chain 16,000 deep with one
-// file at its bottom, listed beside find. The chain goes with rm, which
-// removes it through descriptors too.
-void printDeepChainRows(const QByteArray &self, const QTemporaryDir &work, int rounds, const QByteArray &peak)
-{
-    const QByteArray deep = QFile::encodeName(work.filePath(QStringLiteral("deep")));
-    QDir().mkpath(QFile::decodeName(deep));
-    makeChain(deep, deepChainDepth, false);
-    printRow("collectFiles of a 16000-deep chain", median({self, "--collect", deep}, rounds, {}, peak),
-             "find", median({"find", deep, "-type", "f"}, rounds, {}, peak));
-    measure({"rm", "-rf", deep}, peak);
-}
-
-int collectedFileCount(const QString &dir)
-{
-    QStringList files;
-    collectFiles(dir, files);
-    return files.size();
-}
-
 int runOne(int argc, char **argv)
 {
     const QString first = QFile::decodeName(argv[2]);
@@ -156,6 +143,19 @@ int runOne(int argc, char **argv)
     else
         return 2;
     return 0;
+}
+
+// What a walk's memory does with the depth: a chain 16,000 deep with one file
+// at its bottom, listed beside find. The chain goes with rm, which removes it
+// through descriptors too.
+void printDeepChainRow(const QByteArray &self, const QTemporaryDir &work, int rounds, const QByteArray &peak)
+{
+    const QByteArray deep = QFile::encodeName(work.filePath(QStringLiteral("deep")));
+    QDir().mkpath(QFile::decodeName(deep));
+    makeChain(deep, deepChainDepth, false);
+    printRow("collectFiles of a 16000-deep chain", median({self, "--collect", deep}, rounds, {}, peak),
+             "find", median({"find", deep, "-type", "f"}, rounds, {}, peak));
+    measure({"rm", "-rf", deep}, peak);
 }
 
 } // namespace
@@ -184,11 +184,11 @@ int main(int argc, char **argv)
     std::printf("%s\n", QByteArray(110, '-').constData());
     printRow("copy of a 1000-deep chain", median({self, "--copy", chain, copy}, rounds, clear, peak), "cp -r",
              median({"cp", "-r", chain, copy}, rounds, clear, peak));
+    printDeepChainRow(self, work, rounds, peak);
     printRow("dirIsEmpty of 300000 entries", median({self, "--empty", wide}, rounds, {}, peak), "ls -f",
              median({"ls", "-f", wide}, rounds, {}, peak));
     printRow("QDir listing of 300000 entries", median({self, "--qdir-empty", wide}, rounds, {}, peak),
              "ls -f", median({"ls", "-f", wide}, rounds, {}, peak));
-    printDeepChainRows(self, work, rounds, peak);
     printRow("the program doing nothing", median({self, "--nothing", wide}, rounds, {}, peak), "true",
              median({"true"}, rounds, {}, peak));
     std::printf(
