@@ -8,12 +8,9 @@
 
 namespace {
 
-// Beyond that, more open levels save no opening: a level closed on the way
-// down costs one more on the way up, whatever the depth.
+// More would save little: a level closed on the way down costs one opening
+// more on the way up, whatever the depth.
 constexpr long mostOpenLevels = 48;
-
-// Opened beside each chain's own levels while it enters or climbs back.
-constexpr long transientPerChain = 2;
 
 // Left for whatever else the program opens meanwhile.
 constexpr long keptFree = 4;
@@ -56,6 +53,6 @@ std::size_t openLevelsPerChain(int chains, int besides)
 {
     const long limit = descriptorLimit();
     const long free = limit - openDescriptors(limit) - keptFree - besides;
-    const long levels = std::min(mostOpenLevels, free / std::max(chains, 1) - transientPerChain);
+    const long levels = std::min(mostOpenLevels, free / std::max(chains, 1) - chainDescriptors(0));
     return levels < long(fewestOpenLevels) ? 0 : std::size_t(levels);
 }

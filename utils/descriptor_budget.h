@@ -13,3 +13,10 @@ std::size_t openLevelsPerChain(int chains, int besides);
 // The fewest levels a walk's chain works with: the start, the directory it
 // stands in and the one above, whose entries it goes on with.
 constexpr std::size_t fewestOpenLevels = 3;
+
+// What a chain of `levels` open levels holds at most: they, and what it opens
+// beside them while it enters or climbs back.
+constexpr int chainDescriptors(std::size_t levels)
+{
+    return int(levels) + 2;
+}

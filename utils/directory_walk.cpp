@@ -142,10 +142,9 @@ const char *kernelTreeReason(bool isLink, bool belowLink)
                      : "skips a kernel pseudo file system:";
 }
 
-// Beside its chain a walk holds the listing of a directory, or the walk of
-// the tree's own directories its chain of the fewest levels, the level it
-// opens beside them and its listing.
-constexpr int descriptorsBesideTheChain = int(fewestOpenLevels) + 2 + 1;
+// Beside its chain a walk holds the listing of a directory or, once, the walk
+// of the tree's own directories: a chain of the fewest levels, and a listing.
+constexpr int descriptorsBesideTheChain = chainDescriptors(fewestOpenLevels) + 1;
 
 // Finds the directories of the tree itself.
 class TreeDirectories : public WalkVisitor
