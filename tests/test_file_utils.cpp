@@ -1511,6 +1511,7 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName_data()
     QTest::newRow("FIFO bound over the file") << "fifo";
     QTest::newRow("/dev/zero bound over the file") << "device";
     QTest::newRow("file exchanged for a FIFO after the listing") << "exchange";
+    QTest::newRow("file exchanged for a link to /proc/self/pagemap after the listing") << "kernel exchange";
 }
 
 void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
@@ -1525,11 +1526,13 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
     const QString src = root.filePath(QStringLiteral("src"));
     const QString copy = root.filePath(QStringLiteral("copy"));
     makeFifo(src + QStringLiteral("/.fifo"));
+    create(src, {QStringLiteral(".kernel -> /proc/self/pagemap")});
     PrivateMounts mounts;
     std::unique_ptr<ExchangeOnEvent> exchange;
-    if (form == QLatin1String("exchange")) {
-        exchange = std::make_unique<ExchangeOnEvent>(copy, IN_CREATE, src + QStringLiteral("/b"),
-                                                     src + QStringLiteral("/.fifo"));
+    if (form.endsWith(QLatin1String("exchange"))) {
+        exchange = std::make_unique<ExchangeOnEvent>(
+            copy, IN_CREATE, src + QStringLiteral("/b"),
+            src + (form == QLatin1String("exchange") ? QStringLiteral("/.fifo") : QStringLiteral("/.kernel")));
         QVERIFY(exchange->watching());
     } else {
         if (!PrivateMounts::available())
@@ -1541,6 +1544,10 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
     }
 
     const ChildWalk walk = walkInChild([&src, &copy] {
+        // A copy that reads the kernel file anyway ends at its first 16 MiB.
+        const rlimit size = {16 << 20, 16 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_IGN);
         copyDirectory(src, copy);
         return entriesBelow(copy);
     });

@@ -243,6 +243,15 @@ bool DirectoryWalk::isForeignKernelFile(int directory, const Listed &listed)
            && isForeignKernelTree(status.st_dev, target.get());
 }
 
+bool DirectoryWalk::mayRead(int fd) const
+{
+    struct stat status = {};
+    struct statfs fileSystem = {};
+    return ::fstat(fd, &status) == 0
+           && (status.st_dev == m_startDevice
+               || (::fstatfs(fd, &fileSystem) == 0 && !isKernelPseudoFileSystem(fileSystem.f_type)));
+}
+
 // A link met before the directory it leads to would otherwise give that
 // directory its own name, and a link's target would be walked under the link.
 const QSet<DirectoryIdentity> &DirectoryWalk::treeDirectories(int start)

@@ -83,6 +83,11 @@ public:
     // QFileInfo::absoluteFilePath writes it.
     QString pathText(const QByteArray &path) const;
 
+    // Whether the file that `fd` was opened to read, a file the walk handed
+    // on, may be read: no file of a kernel pseudo file system but the start's,
+    // whatever took the name's place since the walk looked at it.
+    bool mayRead(int fd) const;
+
     // The directories each chain of the walk and of its visitor may hold
     // open; 0 when too few descriptors are left for any walk.
     std::size_t openLevels() const { return m_openLevels; }
