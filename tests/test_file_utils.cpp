@@ -2,9 +2,9 @@
 #include "byte_tree.h"
 #include "test_files.h"
 #include "log_capture.h"
+#include "probe_run.h"
 #include "path_exchanger.h"
 #include "private_mounts.h"
-#include "probe_run.h"
 #include "small_file.h"
 
 #include <QDataStream>
