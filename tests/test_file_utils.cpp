@@ -480,17 +480,27 @@ const QStringList linksAroundTheirDirectory = {QStringLiteral("src/z/file"), QSt
 // A chain of directories "c", "l1", "l2" and so on side by side, each holding
 // a file and, but for the last, a link "a" to the next: a walk from "c"
 // reaches every level through links, deeper than the directories it may hold
-// open at once, and climbs back along the links' names.
+// open at once, and climbs back along the links' names. With `hops`, each
+// link leads to the next level through as many more links beside them, so
+// that the names of a few levels together pass through more links than the
+// kernel follows in one call.
 constexpr int linkChainDepth = 100;
 
-QStringList linkChain()
+QStringList linkChain(int hops = 0)
 {
-    QStringList entries{QStringLiteral("c/file"), QStringLiteral("c/a -> ../l1")};
+    const auto target = [hops](int level) {
+        return hops == 0 ? QStringLiteral("l%1").arg(level) : QStringLiteral("h%1-0").arg(level);
+    };
+    QStringList entries{QStringLiteral("c/file"), QStringLiteral("c/a -> ../") + target(1)};
     for (int level = 1; level <= linkChainDepth; ++level) {
         const QString dir = QStringLiteral("l%1/").arg(level);
         entries << dir + QStringLiteral("file");
         if (level < linkChainDepth)
-            entries << dir + QStringLiteral("a -> ../l%1").arg(level + 1);
+            entries << dir + QStringLiteral("a -> ../") + target(level + 1);
+        for (int hop = 0; hop < hops; ++hop)
+            entries << QStringLiteral("h%1-%2 -> ").arg(level).arg(hop)
+                           + (hop + 1 == hops ? QStringLiteral("l%1").arg(level)
+                                              : QStringLiteral("h%1-%2").arg(level).arg(hop + 1));
     }
     return entries;
 }
@@ -522,6 +532,8 @@ void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
                QStringLiteral("[ collectFiles ] skips a link to a directory already walked: zz-link")};
     QTest::newRow("chain of links to each next level")
         << linkChain() << "c" << linkChainFiles() << QStringList();
+    QTest::newRow("chain of links to each next level, each through six more")
+        << linkChain(6) << "c" << linkChainFiles() << QStringList();
     // "/proc/self/root" leads to "/", the links of sysfs all over "/sys".
     for (const char *target : {"/proc/self", "/sys/devices/system/cpu"}) {
         QTest::newRow(target) << QStringList{QStringLiteral("src/file"),

@@ -88,27 +88,27 @@ bool DirectoryChain::leave()
 }
 
 // Only the level itself is opened again: those between it and the start are
-// passed through by name, each run of names in one call.
+// passed through by name, each run of names in one call. A run that meets
+// too many links is halved, and so are the runs after it.
 int DirectoryChain::reopen(std::size_t level) const
 {
     int at = start();
     std::size_t index = 1;
+    std::size_t namesAtMost = level;
     while (index <= level) {
-        int fd = -1;
+        QByteArray run;
+        int links = 0;
         std::size_t end = index;
-        for (int namesAtMost : {int(level - index + 1), 1}) {
-            QByteArray run;
-            int links = 0;
-            end = index;
-            while (end <= level && end - index < std::size_t(namesAtMost) && links < linksPerRun
-                   && (run.isEmpty() || run.size() + 1 + m_levels[end].name.size() < PATH_MAX)) {
-                run += (run.isEmpty() ? QByteArray() : QByteArrayLiteral("/")) + m_levels[end].name;
-                links += m_levels[end].throughLink ? 1 : 0;
-                ++end;
-            }
-            fd = openDirectoryAt(at, run.constData(), m_levels[end - 1].throughLink);
-            if (fd >= 0 || errno != ELOOP || end - index == 1)
-                break;
+        while (end <= level && end - index < namesAtMost && links < linksPerRun
+               && (run.isEmpty() || run.size() + 1 + m_levels[end].name.size() < PATH_MAX)) {
+            run += (run.isEmpty() ? QByteArray() : QByteArrayLiteral("/")) + m_levels[end].name;
+            links += m_levels[end].throughLink ? 1 : 0;
+            ++end;
+        }
+        const int fd = openDirectoryAt(at, run.constData(), m_levels[end - 1].throughLink);
+        if (fd < 0 && errno == ELOOP && end - index > 1) {
+            namesAtMost = (end - index) / 2;
+            continue;
         }
         if (at != start())
             ::close(at);
