@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -72,14 +73,18 @@ bool DirectoryChain::leave()
 {
     const std::size_t above = m_levels.size() - 2;
     if (m_levels[above].fd < 0) {
-        // ".." of a link's target is its own parent, not the directory the
-        // link stands in: the names from the start lead back.
-        const int fd = m_levels.back().throughLink ? reopen(above) : openDirectoryAt(current(), "..", false);
-        if (fd >= 0 && !isDirectory(fd, m_levels[above].identity)) {
-            ::close(fd);
-        } else if (fd >= 0) {
-            m_levels[above].fd = fd;
-            m_firstOpen = above;
+        if (m_levels.back().throughLink) {
+            // ".." of a link's target is its own parent, not the directory
+            // the link stands in: the names from the start lead back.
+            reopen(above);
+        } else {
+            const int fd = openDirectoryAt(current(), "..", false);
+            if (fd >= 0 && !isDirectory(fd, m_levels[above].identity)) {
+                ::close(fd);
+            } else if (fd >= 0) {
+                m_levels[above].fd = fd;
+                m_firstOpen = above;
+            }
         }
     }
     ::close(m_levels.back().fd);
@@ -87,19 +92,26 @@ bool DirectoryChain::leave()
     return current() >= 0;
 }
 
-// Only the level itself is opened again: those between it and the start are
-// passed through by name, each run of names in one call. A run that meets
-// too many links is halved, and so are the runs after it.
-int DirectoryChain::reopen(std::size_t level) const
+// The level is opened again, and with it those above it that could not be
+// climbed back to through "..", as many as half the levels held open: each
+// below a level entered through a link. The levels between them and the start
+// are passed through by name, each run of names in one call; a run that
+// meets too many links is halved, and so are the runs after it.
+bool DirectoryChain::reopen(std::size_t level)
 {
+    std::size_t first = level;
+    while (first > 1 && level - first + 1 < m_openLevels / 2 && m_levels[first].throughLink)
+        --first;
     int at = start();
     std::size_t index = 1;
-    std::size_t namesAtMost = level;
+    std::size_t namesAtMost = first - 1;
     while (index <= level) {
         QByteArray run;
         int links = 0;
         std::size_t end = index;
-        while (end <= level && end - index < namesAtMost && links < linksPerRun
+        // Each level of the window is opened on its own and kept.
+        const std::size_t last = index < first ? first - 1 : index;
+        while (end <= last && end - index < std::max<std::size_t>(namesAtMost, 1) && links < linksPerRun
                && (run.isEmpty() || run.size() + 1 + m_levels[end].name.size() < PATH_MAX)) {
             run += (run.isEmpty() ? QByteArray() : QByteArrayLiteral("/")) + m_levels[end].name;
             links += m_levels[end].throughLink ? 1 : 0;
@@ -110,15 +122,27 @@ int DirectoryChain::reopen(std::size_t level) const
             namesAtMost = (end - index) / 2;
             continue;
         }
-        if (at != start())
+        if (at != start() && index <= first)
             ::close(at);
         if (fd < 0 || !isDirectory(fd, m_levels[end - 1].identity)) {
             if (fd >= 0)
                 ::close(fd);
-            return -1;
+            closeWindow(first, index);
+            return false;
         }
+        if (end - 1 >= first)
+            m_levels[end - 1].fd = fd;
         at = fd;
         index = end;
     }
-    return at;
+    m_firstOpen = first;
+    return true;
+}
+
+void DirectoryChain::closeWindow(std::size_t first, std::size_t end)
+{
+    for (std::size_t index = first; index < end; ++index) {
+        ::close(m_levels[index].fd);
+        m_levels[index].fd = -1;
+    }
 }

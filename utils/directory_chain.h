@@ -69,7 +69,8 @@ private:
     };
 
     void closeOldest();
-    int reopen(std::size_t level) const;
+    bool reopen(std::size_t level);
+    void closeWindow(std::size_t first, std::size_t end);
 
     std::deque<Level> m_levels;
     const std::size_t m_openLevels;
