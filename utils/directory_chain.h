@@ -28,12 +28,12 @@ inline uint qHash(const DirectoryIdentity &identity, uint seed = 0)
 // The directories from a start down to the current one, each opened relative
 // to the one above it, so that no path is resolved again on the way down and
 // none grows beyond what the kernel takes. However deep it goes, no more than
-// `openLevels` of them are held open, the start among them, and one more
+// `openLevels` of them are held open, the start among them, and two more
 // beside them while it enters or climbs back. One closed on the way down is
 // opened again on the way up, through ".." of the one below it, or, when that
-// one was entered through a link, along the names from the start, as few
-// calls as the kernel takes them in; and only when it is still the directory
-// that was entered.
+// one was entered through a link, along the names from the start, in as few
+// calls as the kernel takes them, with the levels above it that only names
+// lead back to; and only when it is still the directory that was entered.
 class DirectoryChain
 {
 public:
