@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int chainDepth = 1000;
+constexpr int deepChainDepth = 16000;
 constexpr int directoryEntries = 300000;
 
 struct Cost
@@ -73,15 +75,19 @@ Cost median(const CommandLine &command, int rounds, const CommandLine &before, c
     return {seconds[seconds.size() / 2], peaks[peaks.size() / 2]};
 }
 
-void makeChain(const QByteArray &root)
+// A chain of `depth` directories, a small file at each level or at the
+// deepest only.
+void makeChain(const QByteArray &root, int depth = chainDepth, bool fileAtEachLevel = true)
 {
     int at = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level <= chainDepth && at >= 0; ++level) {
-        const int file = ::openat(at, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (file < 0 || ::write(file, "level\n", 6) != 6)
-            std::exit(1);
-        ::close(file);
-        if (level == chainDepth)
+    for (int level = 0; level <= depth && at >= 0; ++level) {
+        if (fileAtEachLevel || level == depth) {
+            const int file = ::openat(at, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file < 0 || ::write(file, "level\n", 6) != 6)
+                std::exit(1);
+            ::close(file);
+        }
+        if (level == depth)
             break;
         ::mkdirat(at, "d", 0755);
         const int below = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -89,6 +95,13 @@ void makeChain(const QByteArray &root)
         at = below;
     }
     ::close(at);
+}
+
+int collectedFileCount(const QString &dir)
+{
+    QStringList files;
+    collectFiles(dir, files);
+    return files.size();
 }
 
 void makeWideDirectory(const QByteArray &root)
@@ -190,6 +203,8 @@ int runOne(int argc, char **argv)
         copyDirectory(first, QFile::decodeName(argv[3]));
     else if (std::strcmp(argv[1], "--empty") == 0)
         std::printf("%d\n", int(dirIsEmpty(first)));
+    else if (std::strcmp(argv[1], "--collect") == 0)
+        std::printf("%d\n", collectedFileCount(first));
     else if (std::strcmp(argv[1], "--nothing") == 0)
         return 0;
     else if (std::strcmp(argv[1], "--qdir-empty") == 0)
@@ -199,6 +214,19 @@ int runOne(int argc, char **argv)
     else
         return 2;
     return 0;
+}
+
+// What a walk's memory does with the depth: a chain 16,000 deep with one file
+// at its bottom, listed beside find. The chain goes with rm, which removes it
+// through descriptors too.
+void printDeepChainRow(const QByteArray &self, const QTemporaryDir &work, int rounds, const QByteArray &peak)
+{
+    const QByteArray deep = QFile::encodeName(work.filePath(QStringLiteral("deep")));
+    QDir().mkpath(QFile::decodeName(deep));
+    makeChain(deep, deepChainDepth, false);
+    printRow("collectFiles of a 16000-deep chain", median({self, "--collect", deep}, rounds, {}, peak),
+             "find", median({"find", deep, "-type", "f"}, rounds, {}, peak));
+    measure({"rm", "-rf", deep}, peak);
 }
 
 } // namespace
@@ -227,6 +255,7 @@ int main(int argc, char **argv)
     std::printf("%s\n", QByteArray(110, '-').constData());
     printRow("copy of a 1000-deep chain", median({self, "--copy", chain, copy}, rounds, clear, peak), "cp -r",
              median({"cp", "-r", chain, copy}, rounds, clear, peak));
+    printDeepChainRow(self, work, rounds, peak);
     printRow("dirIsEmpty of 300000 entries", median({self, "--empty", wide}, rounds, {}, peak), "ls -f",
              median({"ls", "-f", wide}, rounds, {}, peak));
     printRow("QDir listing of 300000 entries", median({self, "--qdir-empty", wide}, rounds, {}, peak),

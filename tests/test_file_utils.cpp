@@ -2,6 +2,7 @@
 #include "byte_tree.h"
 #include "test_files.h"
 #include "log_capture.h"
+#include "probe_run.h"
 #include "path_exchanger.h"
 #include "private_mounts.h"
 #include "refused_call.h"
@@ -405,6 +406,18 @@ private slots:
     void walks_enterNoKernelTreeAtAnyDepth_data();
     void walks_enterNoKernelTreeAtAnyDepth();
     void walks_reachEveryFileOfATreeDeeperThanAPath();
+    void walks_completeUnderAFewDescriptors_data();
+    void walks_completeUnderAFewDescriptors();
+    void walks_sayWhatTheyLeaveWithTooFewDescriptors();
+    void walks_openEachDirectoryAFewTimesHoweverManyLinksReturn();
+    void walks_holdMemoryLinearInTheDepth_data();
+    void walks_holdMemoryLinearInTheDepth();
+    void walks_keepEachTreeDirectoryUnderItsOwnName_data();
+    void walks_keepEachTreeDirectoryUnderItsOwnName();
+    void walks_handOnNoKernelFileOutsideTheirStart_data();
+    void walks_handOnNoKernelFileOutsideTheirStart();
+    void walks_listTheKernelFilesOfTheTreeTheyStartIn_data();
+    void walks_listTheKernelFilesOfTheTreeTheyStartIn();
     void walks_takeNamesThatAreNoTextByTheirBytes();
     void walks_logDirectoriesThatCannotBeRead();
     void delFilesInDir_entersNoDirectoryExchangedForALink();
@@ -475,20 +488,30 @@ void TestFileUtils::collectFiles_listsEveryVisibleFileOnce()
 const QStringList linksAroundTheirDirectory = {QStringLiteral("src/z/file"), QStringLiteral("src/a-link -> z"),
                                                QStringLiteral("src/zz-link -> z")};
 
-// A chain of directories "c", "c/b", "c/b/b" and so on, each holding a file
-// and, but for the last, a link "a" to its subdirectory "b": the link comes
-// first in name order, so a walk reaches every level through links, deeper
-// than the directories it may hold open at once.
+// A chain of directories "c", "l1", "l2" and so on side by side, each holding
+// a file and, but for the last, a link "a" to the next: a walk from "c"
+// reaches every level through links, deeper than the directories it may hold
+// open at once, and climbs back along the links' names. With `hops`, each
+// link leads to the next level through as many more links beside them, so
+// that the names of a few levels together pass through more links than the
+// kernel follows in one call.
 constexpr int linkChainDepth = 100;
 
-QStringList linkChain()
+QStringList linkChain(int hops = 0)
 {
-    QStringList entries;
-    for (int level = 0; level <= linkChainDepth; ++level) {
-        const QString dir = QStringLiteral("c/") + QStringLiteral("b/").repeated(level);
+    const auto target = [hops](int level) {
+        return hops == 0 ? QStringLiteral("l%1").arg(level) : QStringLiteral("h%1-0").arg(level);
+    };
+    QStringList entries{QStringLiteral("c/file"), QStringLiteral("c/a -> ../") + target(1)};
+    for (int level = 1; level <= linkChainDepth; ++level) {
+        const QString dir = QStringLiteral("l%1/").arg(level);
         entries << dir + QStringLiteral("file");
         if (level < linkChainDepth)
-            entries << dir + QStringLiteral("a -> b");
+            entries << dir + QStringLiteral("a -> ../") + target(level + 1);
+        for (int hop = 0; hop < hops; ++hop)
+            entries << QStringLiteral("h%1-%2 -> ").arg(level).arg(hop)
+                           + (hop + 1 == hops ? QStringLiteral("l%1").arg(level)
+                                              : QStringLiteral("h%1-%2").arg(level).arg(hop + 1));
     }
     return entries;
 }
@@ -502,16 +525,6 @@ QStringList linkChainFiles()
     return files;
 }
 
-// Each real subdirectory, reached through the link before it, is passed over.
-QStringList linkChainSkipped(const char *function)
-{
-    QStringList lines;
-    for (int level = linkChainDepth - 1; level >= 0; --level)
-        lines << QStringLiteral("[ %1 ] skips a directory already walked: %2b")
-                     .arg(QLatin1String(function), QStringLiteral("a/").repeated(level));
-    return lines;
-}
-
 void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
 {
     QTest::addColumn<QStringList>("entries");
@@ -521,14 +534,17 @@ void TestFileUtils::collectFiles_entersEachLinkedDirectoryOnce_data()
     QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0"
                                       << QStringList{diamondFirstPath(diamondDepth) + QStringLiteral("file")}
                                       << diamondSkippedLinks("collectFiles");
-    // A directory is walked once, by whichever name reaches it first.
+    // A directory of the tree is walked once, under its own name, whether a
+    // link to it comes before it or after it.
     QTest::newRow("links around their directory")
-        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("a-link/file")}
+        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("z/file")}
         << QStringList{
-               QStringLiteral("[ collectFiles ] skips a directory already walked: z"),
+               QStringLiteral("[ collectFiles ] skips a link to a directory already walked: a-link"),
                QStringLiteral("[ collectFiles ] skips a link to a directory already walked: zz-link")};
     QTest::newRow("chain of links to each next level")
-        << linkChain() << "c" << linkChainFiles() << linkChainSkipped("collectFiles");
+        << linkChain() << "c" << linkChainFiles() << QStringList();
+    QTest::newRow("chain of links to each next level, each through six more")
+        << linkChain(6) << "c" << linkChainFiles() << QStringList();
     // "/proc/self/root" leads to "/", the links of sysfs all over "/sys".
     for (const char *target : {"/proc/self", "/sys/devices/system/cpu"}) {
         QTest::newRow(target) << QStringList{QStringLiteral("src/file"),
@@ -628,20 +644,19 @@ void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce_data()
     diamondCopy << diamondFirstPath(diamondDepth) + QStringLiteral("file");
     QTest::newRow("diamond of links") << diamond(diamondDepth) << "d0" << diamondCopy
                                       << diamondSkippedLinks("copyDirectory");
-    // A link reached before its directory is copied as that directory, and
-    // the directory is not copied again under its own name.
+    // A directory of the tree is copied under its own name, and not again
+    // under the name of a link to it, whichever comes first.
     QTest::newRow("links around their directory")
-        << linksAroundTheirDirectory << "src"
-        << QStringList{QStringLiteral("a-link/"), QStringLiteral("a-link/file")}
+        << linksAroundTheirDirectory << "src" << QStringList{QStringLiteral("z/"), QStringLiteral("z/file")}
         << QStringList{
-               QStringLiteral("[ copyDirectory ] skips a directory already walked: z"),
+               QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: a-link"),
                QStringLiteral("[ copyDirectory ] skips a link to a directory already walked: zz-link")};
     QStringList chainCopy = linkChainFiles();
     for (int level = 1; level <= linkChainDepth; ++level)
         chainCopy << QStringLiteral("a/").repeated(level);
     chainCopy.sort();
     QTest::newRow("chain of links to each next level")
-        << linkChain() << "c" << chainCopy << linkChainSkipped("copyDirectory");
+        << linkChain() << "c" << chainCopy << QStringList();
 }
 
 void TestFileUtils::copyDirectory_copiesEachLinkedDirectoryOnce()
@@ -981,6 +996,445 @@ void TestFileUtils::walks_reachEveryFileOfATreeDeeperThanAPath()
                           QStringLiteral("left %1 levels, 0 files").arg(depth)}));
 }
 
+namespace {
+
+// A chain of `depth` directories "d" below `top`, `top` and each of them
+// holding the files "f0", "f1" and "f2", the deepest also `bottom` (entries as
+// create() takes them, relative to it).
+QStringList levelChain(const QString &top, int depth, const QStringList &bottom)
+{
+    QStringList entries;
+    for (int level = 0; level <= depth; ++level) {
+        const QString dir = top + QStringLiteral("/d").repeated(level) + QLatin1Char('/');
+        entries << dir + QStringLiteral("f0") << dir + QStringLiteral("f1") << dir + QStringLiteral("f2");
+    }
+    for (const QString &entry : bottom)
+        entries << top + QStringLiteral("/d").repeated(depth) + QLatin1Char('/') + entry;
+    return entries;
+}
+
+// The files of levelChain() in walk order, relative to its top: the deepest
+// first, `bottom` after the deepest level's own.
+QStringList levelChainFiles(int depth, const QStringList &bottom)
+{
+    QStringList files;
+    for (int level = depth; level >= 0; --level) {
+        const QString dir = QStringLiteral("d/").repeated(level);
+        files << dir + QStringLiteral("f0") << dir + QStringLiteral("f1") << dir + QStringLiteral("f2");
+        if (level == depth) {
+            for (const QString &file : bottom)
+                files << dir + file;
+        }
+    }
+    return files;
+}
+
+QStringList prefixed(const QString &prefix, const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths)
+        lines << prefix + path;
+    return lines;
+}
+
+QStringList filesOnly(const QStringList &entries)
+{
+    QStringList files;
+    for (const QString &entry : entries) {
+        if (!entry.endsWith(QLatin1Char('/')))
+            files << entry;
+    }
+    return files;
+}
+
+// The lines each of the three walking functions logs for `line`, in the
+// order a case calls them.
+QStringList linesOfEachFunction(const QStringList &functions, const QStringList &lines)
+{
+    QStringList logged;
+    for (const QString &function : functions) {
+        for (const QString &line : lines)
+            logged << QStringLiteral("[ %1 ] %2").arg(function, line);
+    }
+    return logged;
+}
+
+void limitDescriptors(rlim_t limit)
+{
+    const rlimit descriptors = {limit, limit};
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
+}
+
+int openDescriptorCount()
+{
+    // Less the listing's own.
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() - 1;
+}
+
+// The chain that the walks of a small limit of descriptors go through: 300
+// levels, as deep as six times the directories a walk holds open.
+constexpr int limitChainDepth = 299;
+constexpr int linkedChainDepth = 59;
+
+} // namespace
+
+void TestFileUtils::walks_completeUnderAFewDescriptors_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("linked");
+    for (const int limit : {64, 128}) {
+        QTest::addRow("%d descriptors, 300 levels", limit) << limit << false;
+        QTest::addRow("%d descriptors, 300 levels, a link at the bottom to 60 more", limit) << limit << true;
+    }
+}
+
+// The copy holds two chains and a file's two descriptors; back from the
+// link's target a walk opens its way along the names again.
+void TestFileUtils::walks_completeUnderAFewDescriptors()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, linked);
+    QTemporaryDir root;
+    const QStringList bottom =
+        linked ? QStringList{QStringLiteral("link -> ") + root.filePath(QStringLiteral("other"))} : QStringList();
+    create(root.path(), levelChain(QStringLiteral("src"), limitChainDepth, bottom));
+    create(root.path(), levelChain(QStringLiteral("other"), linkedChainDepth, {}));
+    const QStringList expected = levelChainFiles(
+        limitChainDepth,
+        linked ? prefixed(QStringLiteral("link/"), levelChainFiles(linkedChainDepth, {})) : QStringList());
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+
+    const ChildWalk walk = walkInChild([&src, &copy, limit] {
+        limitDescriptors(rlim_t(limit));
+        QStringList lines = filesBelow(src);
+        copyDirectory(src, copy);
+        return lines << (delFilesInDir(src) ? QStringLiteral("deleted") : QStringLiteral("refused"));
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.warnings, QStringList());
+    QCOMPARE(walk.lines, QStringList(expected) << QStringLiteral("deleted"));
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(filesOnly(entriesBelow(copy)), sorted);
+    QCOMPARE(filesOnly(entriesBelow(src)), QStringList());
+}
+
+// With no more descriptors left than the start and the destination take, no
+// walk can go down a level: each says what it leaves, and touches nothing.
+void TestFileUtils::walks_sayWhatTheyLeaveWithTooFewDescriptors()
+{
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("src/file"), QStringLiteral("src/sub/inner")});
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+
+    const ChildWalk walk = walkInChild([&src, &copy] {
+        limitDescriptors(rlim_t(openDescriptorCount() + 6));
+        QStringList lines = filesBelow(src);
+        copyDirectory(src, copy);
+        return lines << (delFilesInDir(src) ? QStringLiteral("deleted") : QStringLiteral("refused"));
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines, QStringList{QStringLiteral("deleted")});
+    QCOMPARE(relativeWarnings(walk.warnings, root.path()),
+             linesOfEachFunction({QStringLiteral("collectFiles"), QStringLiteral("copyDirectory"),
+                                  QStringLiteral("delFilesInDir")},
+                                 {QStringLiteral("walks nothing, too few file descriptors left: src")}));
+    QCOMPARE(entriesBelow(src), (QStringList{QStringLiteral("file"), QStringLiteral("sub/"),
+                                             QStringLiteral("sub/inner")}));
+    QCOMPARE(entriesBelow(copy), QStringList());
+}
+
+// Twenty links at the bottom of a 300-deep chain, each to a tree deeper than
+// the levels a walk holds open: back from each, the walk must find the
+// directory the link stands in again. Watched by the kernel's own account of
+// opens, each directory above is opened a few times (entered, listed and
+// climbed back to; as often again when the walk first meets a link and looks
+// for the tree's own directories), however many links return through it.
+void TestFileUtils::walks_openEachDirectoryAFewTimesHoweverManyLinksReturn()
+{
+    constexpr int links = 20;
+    constexpr int opensOfADirectory = 6;
+    QTemporaryDir root;
+    QStringList bottom;
+    QStringList linkedFiles;
+    for (int index = 0; index < links; ++index) {
+        const QString name = QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
+        bottom << QStringLiteral("l%1 -> %2").arg(name, root.filePath(QStringLiteral("o") + name));
+        create(root.path(), levelChain(QStringLiteral("o") + name, linkedChainDepth, {}));
+        linkedFiles << prefixed(QStringLiteral("l%1/").arg(name), levelChainFiles(linkedChainDepth, {}));
+    }
+    create(root.path(), levelChain(QStringLiteral("src"), limitChainDepth, bottom));
+    const QString src = root.filePath(QStringLiteral("src"));
+
+    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(inotify >= 0);
+    QHash<int, QString> watched;
+    for (int level = 0; level <= 3; ++level) {
+        const QString dir = src + QStringLiteral("/d").repeated(level);
+        const int watch = ::inotify_add_watch(inotify, QFile::encodeName(dir).constData(), IN_OPEN);
+        QVERIFY(watch >= 0);
+        watched.insert(watch, dir);
+    }
+    QStringList files;
+    collectFiles(src, files);
+    QHash<int, int> opens;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t got; (got = ::read(inotify, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            // The directory itself, not an entry of it.
+            if (event->len == 0 && (event->mask & IN_OPEN))
+                ++opens[event->wd];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(inotify);
+
+    QCOMPARE(prefixed(src + QLatin1Char('/'), levelChainFiles(limitChainDepth, linkedFiles)), files);
+    for (auto it = watched.constBegin(); it != watched.constEnd(); ++it)
+        QVERIFY2(opens.value(it.key()) <= opensOfADirectory,
+                 qPrintable(QStringLiteral("%1 opened %2 times").arg(it.value()).arg(opens.value(it.key()))));
+}
+
+void TestFileUtils::walks_holdMemoryLinearInTheDepth_data()
+{
+    QTest::addColumn<QString>("function");
+    for (const char *function : {"collectFiles", "copyDirectory", "delFilesInDir"})
+        QTest::newRow(function) << QString::fromLatin1(function);
+}
+
+// A chain 16,000 deep with one file at its bottom. Each of its levels costs
+// a few hundred bytes, 5 to 10 MB in all; each that kept the path from the
+// start cost 16 kB on average, 300 MB in all. Under AddressSanitizer the
+// freed memory it holds back (256 MB at most) comes on top of either: 120 MB
+// against 670 MB.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 deepWalkGrowthLimitKb = 384 * 1024;
+#else
+constexpr qint64 deepWalkGrowthLimitKb = 64 * 1024;
+#endif
+
+void TestFileUtils::walks_holdMemoryLinearInTheDepth()
+{
+    QFETCH(QString, function);
+    constexpr int depth = 16000;
+    QTemporaryDir root;
+    // Held in memory, the chain goes at once with its mount; on a disk its
+    // removal takes longer than the walks.
+    PrivateMounts mounts;
+    const bool inMemory = PrivateMounts::available() && mounts.mountTmpfs(root.path());
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(src));
+    makeDeepChain(src, depth, false);
+
+    const ChildWalk walk = walkInChild([&src, &copy, &function] {
+        // The peak starts again from what is resident now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return QStringList{QStringLiteral("cannot clear the peak")};
+        clear.close();
+        const qint64 before = peakResidentKb();
+        QStringList files;
+        if (function == QLatin1String("collectFiles"))
+            collectFiles(src, files);
+        else if (function == QLatin1String("copyDirectory"))
+            copyDirectory(src, copy);
+        else
+            delFilesInDir(src);
+        const qint64 growth = peakResidentKb() - before;
+        const ChainCount copied = countDeepChain(function == QLatin1String("copyDirectory") ? copy : src);
+        return QStringList{QString::number(growth), QString::number(files.size()),
+                           QStringLiteral("%1 levels, %2 files").arg(copied.levels).arg(copied.files)};
+    });
+
+    if (!inMemory)
+        removeBelow(root.path());
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.warnings, QStringList());
+    QCOMPARE(walk.lines.size(), 3);
+    QCOMPARE(walk.lines.at(1), function == QLatin1String("collectFiles") ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(walk.lines.at(2), QStringLiteral("%1 levels, %2 files")
+                                   .arg(depth)
+                                   .arg(function == QLatin1String("delFilesInDir") ? 0 : 1));
+    QVERIFY2(walk.lines.at(0).toLongLong() < deepWalkGrowthLimitKb,
+             qPrintable(QStringLiteral("the peak grew by %1 kB").arg(walk.lines.at(0))));
+}
+
+void TestFileUtils::walks_keepEachTreeDirectoryUnderItsOwnName_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::newRow("a link before its target, side by side")
+        << QStringList{QStringLiteral("src/v1/old"), QStringLiteral("src/v2/f1"), QStringLiteral("src/current -> v2")}
+        << QStringList{QStringLiteral("v1/old"), QStringLiteral("v2/f1")}
+        << QStringList{QStringLiteral("v1/"), QStringLiteral("v1/old"), QStringLiteral("v2/"), QStringLiteral("v2/f1")}
+        << QStringList{QStringLiteral("skips a link to a directory already walked: current")};
+    QTest::newRow("a link before its target, in a directory before it")
+        << QStringList{QStringLiteral("src/a/x"), QStringLiteral("src/b/v2/f"),
+                       QStringLiteral("src/a/latest -> ../b/v2")}
+        << QStringList{QStringLiteral("a/x"), QStringLiteral("b/v2/f")}
+        << QStringList{QStringLiteral("a/"), QStringLiteral("a/x"), QStringLiteral("b/"), QStringLiteral("b/v2/"),
+                       QStringLiteral("b/v2/f")}
+        << QStringList{QStringLiteral("skips a link to a directory already walked: a/latest")};
+    QTest::newRow("a link from outside back into the tree")
+        << QStringList{QStringLiteral("outside/o.txt"), QStringLiteral("src/z/f"),
+                       QStringLiteral("src/a-out -> ../outside"), QStringLiteral("outside/back -> ../src/z")}
+        << QStringList{QStringLiteral("a-out/o.txt"), QStringLiteral("z/f")}
+        << QStringList{QStringLiteral("a-out/"), QStringLiteral("a-out/o.txt"), QStringLiteral("z/"),
+                       QStringLiteral("z/f")}
+        << QStringList{QStringLiteral("skips a link to a directory already walked: a-out/back")};
+    // Hidden, it is no directory the walk lists under its own name.
+    QTest::newRow("a link to a hidden directory of the tree")
+        << QStringList{QStringLiteral("src/.hidden/h"), QStringLiteral("src/view -> .hidden")}
+        << QStringList{QStringLiteral("view/h")} << QStringList{QStringLiteral("view/"), QStringLiteral("view/h")}
+        << QStringList();
+    // Outside the tree, the first name that reaches a directory keeps it.
+    QTest::newRow("two links to one directory outside")
+        << QStringList{QStringLiteral("outside/sub/s"), QStringLiteral("src/"),
+                       QStringLiteral("src/a -> ../outside"), QStringLiteral("src/b -> ../outside/sub")}
+        << QStringList{QStringLiteral("a/sub/s")}
+        << QStringList{QStringLiteral("a/"), QStringLiteral("a/sub/"), QStringLiteral("a/sub/s")}
+        << QStringList{QStringLiteral("skips a link to a directory already walked: b")};
+}
+
+void TestFileUtils::walks_keepEachTreeDirectoryUnderItsOwnName()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, copied);
+    QFETCH(QStringList, skipped);
+    QTemporaryDir root;
+    create(root.path(), entries);
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+
+    const ChildWalk walk = walkInChild([&src, &copy] {
+        QStringList lines = filesBelow(src);
+        copyDirectory(src, copy);
+        return lines;
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines, files);
+    QCOMPARE(entriesBelow(copy), copied);
+    QCOMPARE(relativeWarnings(walk.warnings, src),
+             linesOfEachFunction({QStringLiteral("collectFiles"), QStringLiteral("copyDirectory")}, skipped));
+}
+
+void TestFileUtils::walks_handOnNoKernelFileOutsideTheirStart_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("mounted");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("skipped");
+    QTest::addColumn<bool>("deletionMeetsIt");
+    QTest::newRow("a link to /proc/self/pagemap")
+        << QStringList{QStringLiteral("src/file"), QStringLiteral("src/pm -> /proc/self/pagemap")} << QString()
+        << QString() << QStringList{QStringLiteral("file")}
+        << QStringLiteral("skips a link into a kernel pseudo file system: pm") << true;
+    QTest::newRow("a link to a file of sysfs")
+        << QStringList{QStringLiteral("src/file"), QStringLiteral("src/online -> /sys/devices/system/cpu/online")}
+        << QString() << QString() << QStringList{QStringLiteral("file")}
+        << QStringLiteral("skips a link into a kernel pseudo file system: online") << true;
+    QTest::newRow("a link to the trace pipe of a tracefs")
+        << QStringList{QStringLiteral("src/file"), QStringLiteral("tracing/"),
+                       QStringLiteral("src/pipe -> ../tracing/trace_pipe")}
+        << QStringLiteral("tracefs") << QStringLiteral("tracing") << QStringList{QStringLiteral("file")}
+        << QStringLiteral("skips a link into a kernel pseudo file system: pipe") << true;
+    QTest::newRow("/proc/self/pagemap bound over a file")
+        << QStringList{QStringLiteral("src/file"), QStringLiteral("src/bound")} << QStringLiteral("/proc/self/pagemap")
+        << QStringLiteral("src/bound") << QStringList{QStringLiteral("file")}
+        << QStringLiteral("skips a kernel pseudo file system: bound") << true;
+    QTest::newRow("/proc/self/pagemap bound over a file, reached through a link")
+        << QStringList{QStringLiteral("src/file"), QStringLiteral("src/link -> ../outside"),
+                       QStringLiteral("outside/bound"), QStringLiteral("outside/o.txt")}
+        << QStringLiteral("/proc/self/pagemap") << QStringLiteral("outside/bound")
+        << QStringList{QStringLiteral("file"), QStringLiteral("link/o.txt")}
+        << QStringLiteral("skips a kernel pseudo file system reached through a link: link/bound") << false;
+}
+
+// Neither listed nor read: a copy would read "/proc/self/pagemap" for 256 GiB
+// and wait on the trace pipe for ever. Each function says what it left; the
+// deletion leaves it too.
+void TestFileUtils::walks_handOnNoKernelFileOutsideTheirStart()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, mounted);
+    QFETCH(QString, at);
+    QFETCH(QStringList, files);
+    QFETCH(QString, skipped);
+    QFETCH(bool, deletionMeetsIt);
+    QTemporaryDir root;
+    create(root.path(), entries);
+    PrivateMounts mounts;
+    if (!mounted.isEmpty()) {
+        if (!PrivateMounts::available())
+            QSKIP("needs a mount namespace of the test's own (root)");
+        const QString target = root.filePath(at);
+        QVERIFY2(mounted.startsWith(QLatin1Char('/')) ? mounts.bind(mounted, target)
+                                                      : mounts.mountKernelFileSystem(mounted, target),
+                 qPrintable(mounts.error()));
+    }
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    const QString left = skipped.section(QLatin1Char(' '), -1);
+
+    const ChildWalk walk = walkInChild([&src, &copy] {
+        // A copy that reads the kernel file anyway ends at its first 16 MiB.
+        const rlimit size = {16 << 20, 16 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_IGN);
+        QStringList lines = filesBelow(src);
+        copyDirectory(src, copy);
+        delFilesInDir(src);
+        return lines;
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines, files);
+    QCOMPARE(filesOnly(entriesBelow(copy)), files);
+    QStringList functions{QStringLiteral("collectFiles"), QStringLiteral("copyDirectory")};
+    if (deletionMeetsIt)
+        functions << QStringLiteral("delFilesInDir");
+    QCOMPARE(relativeWarnings(walk.warnings, src), linesOfEachFunction(functions, {skipped}));
+    QCOMPARE(filesOnly(entriesBelow(src)), deletionMeetsIt ? QStringList{left} : QStringList());
+}
+
+void TestFileUtils::walks_listTheKernelFilesOfTheTreeTheyStartIn_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("started in the kernel's tree") << false;
+    QTest::newRow("started at a link into it") << true;
+}
+
+// What a walk starts in is walked as the caller asked, kernel tree or not.
+void TestFileUtils::walks_listTheKernelFilesOfTheTreeTheyStartIn()
+{
+    QFETCH(bool, throughLink);
+    const QString kernelTree = QStringLiteral("/proc/sys/kernel/random");
+    QTemporaryDir root;
+    create(root.path(), {QStringLiteral("start -> ") + kernelTree});
+    const QString start = throughLink ? root.filePath(QStringLiteral("start")) : kernelTree;
+    QStringList expected;
+    qdirCollect(start, expected);
+    QVERIFY(!expected.isEmpty());
+
+    LogCapture log;
+    QStringList files;
+    collectFiles(start, files);
+
+    QCOMPARE(files, expected);
+    QCOMPARE(log.lines(QtWarningMsg), QStringList());
+}
+
 // Names written on a Latin-1 or a GBK system, in a UTF-8 one.
 void TestFileUtils::walks_takeNamesThatAreNoTextByTheirBytes()
 {
@@ -1080,6 +1534,7 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName_data()
     QTest::newRow("FIFO bound over the file") << "fifo";
     QTest::newRow("/dev/zero bound over the file") << "device";
     QTest::newRow("file exchanged for a FIFO after the listing") << "exchange";
+    QTest::newRow("file exchanged for a link to /proc/self/pagemap after the listing") << "kernel exchange";
 }
 
 void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
@@ -1094,11 +1549,13 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
     const QString src = root.filePath(QStringLiteral("src"));
     const QString copy = root.filePath(QStringLiteral("copy"));
     makeFifo(src + QStringLiteral("/.fifo"));
+    create(src, {QStringLiteral(".kernel -> /proc/self/pagemap")});
     PrivateMounts mounts;
     std::unique_ptr<ExchangeOnEvent> exchange;
-    if (form == QLatin1String("exchange")) {
-        exchange = std::make_unique<ExchangeOnEvent>(copy, IN_CREATE, src + QStringLiteral("/b"),
-                                                     src + QStringLiteral("/.fifo"));
+    if (form.endsWith(QLatin1String("exchange"))) {
+        exchange = std::make_unique<ExchangeOnEvent>(
+            copy, IN_CREATE, src + QStringLiteral("/b"),
+            src + (form == QLatin1String("exchange") ? QStringLiteral("/.fifo") : QStringLiteral("/.kernel")));
         QVERIFY(exchange->watching());
     } else {
         if (!PrivateMounts::available())
@@ -1110,6 +1567,10 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
     }
 
     const ChildWalk walk = walkInChild([&src, &copy] {
+        // A copy that reads the kernel file anyway ends at its first 16 MiB.
+        const rlimit size = {16 << 20, 16 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_IGN);
         copyDirectory(src, copy);
         return entriesBelow(copy);
     });

@@ -28,21 +28,24 @@ inline uint qHash(const DirectoryIdentity &identity, uint seed = 0)
 // The directories from a start down to the current one, each opened relative
 // to the one above it, so that no path is resolved again on the way down and
 // none grows beyond what the kernel takes. However deep it goes, no more than
-// a few dozen of them are held open: one closed on the way down is opened
-// again on the way up, through ".." of the one below it (or along the names
-// from the start when that one was entered through a link), and only when it
-// is still the directory that was entered.
+// `openLevels` of them are held open, the start among them, and two more
+// beside them while it enters or climbs back. One closed on the way down is
+// opened again on the way up, through ".." of the one below it, or, when that
+// one was entered through a link, along the names from the start, in as few
+// calls as the kernel takes them, with the levels above it that only names
+// lead back to; and only when it is still the directory that was entered.
 class DirectoryChain
 {
 public:
-    // Takes `start`, an open directory.
-    explicit DirectoryChain(int start);
+    // Takes `start`, an open directory; `openLevels` is at least 2.
+    DirectoryChain(int start, std::size_t openLevels);
     ~DirectoryChain();
     DirectoryChain(const DirectoryChain &) = delete;
     DirectoryChain &operator=(const DirectoryChain &) = delete;
 
-    // The directory the chain stands in.
+    // The directory the chain stands in, and the one it started in.
     int current() const { return m_levels.back().fd; }
+    int start() const { return m_levels.front().fd; }
     DirectoryIdentity currentIdentity() const { return m_levels.back().identity; }
 
     // Opens the directory `name` of the current one, never waiting on what
@@ -67,8 +70,10 @@ private:
 
     void closeOldest();
     bool reopen(std::size_t level);
+    void closeWindow(std::size_t first, std::size_t end);
 
     std::deque<Level> m_levels;
+    const std::size_t m_openLevels;
     // The levels from 1 up to here are closed; the start always stays open.
     std::size_t m_firstOpen = 1;
 };

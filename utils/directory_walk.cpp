@@ -1,5 +1,7 @@
 #include "directory_walk.h"
 
+#include "descriptor.h"
+#include "descriptor_budget.h"
 #include "directory_chain.h"
 
 #include <QDebug>
@@ -59,8 +61,9 @@ enum class Kind {
     Excluded // a FIFO, socket or device, a dangling link: QDir lists none of them
 };
 
-// What QDir sees at the name: it looks through a link.
-Kind kindOf(int directory, const char *name, bool &isLink)
+// What QDir sees at the name: it looks through a link. `device` is that of
+// what it sees.
+Kind kindOf(int directory, const char *name, bool &isLink, dev_t &device)
 {
     struct stat status;
     isLink = false;
@@ -70,8 +73,10 @@ Kind kindOf(int directory, const char *name, bool &isLink)
         isLink = true;
         if (::fstatat(directory, name, &status, 0) != 0)
             return Kind::Excluded;
+        device = status.st_dev;
         return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::Directory : Kind::Other;
     }
+    device = status.st_dev;
     return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::Directory : Kind::Excluded;
 }
 
@@ -108,18 +113,11 @@ int readNames(int directory, const std::function<bool(const char *)> &take)
     return error;
 }
 
-struct Listed
+void appendName(QByteArray &path, const QByteArray &name)
 {
-    QByteArray name;
-    // What QDir sorts by: the name as text in lower case.
-    QString key;
-    Kind kind;
-    bool isLink;
-};
-
-QByteArray joined(const QByteArray &path, const QByteArray &name)
-{
-    return path.isEmpty() ? name : path + '/' + name;
+    if (!path.isEmpty())
+        path += '/';
+    path += name;
 }
 
 // An error of opening a path that says nothing stands there as a directory;
@@ -136,13 +134,57 @@ void logUnreadable(const char *function, const QString &path, int error)
                << std::strerror(error);
 }
 
+const char *kernelTreeReason(bool isLink, bool belowLink)
+{
+    if (isLink)
+        return "skips a link into a kernel pseudo file system:";
+    return belowLink ? "skips a kernel pseudo file system reached through a link:"
+                     : "skips a kernel pseudo file system:";
+}
+
+// Beside its chain a walk holds the listing of a directory or, once, the walk
+// of the tree's own directories: a chain of the fewest levels, and a listing.
+constexpr int descriptorsBesideTheChain = chainDescriptors(fewestOpenLevels) + 1;
+
+// Finds the directories of the tree itself.
+class TreeDirectories : public WalkVisitor
+{
+public:
+    explicit TreeDirectories(QSet<DirectoryIdentity> &found)
+        : m_found(found)
+    {
+    }
+
+    void file(const WalkEntry &) override {}
+    bool enter(const WalkEntry &, const struct stat &status) override
+    {
+        m_found.insert(DirectoryIdentity::of(status));
+        return true;
+    }
+
+private:
+    QSet<DirectoryIdentity> &m_found;
+};
+
 } // namespace
 
-DirectoryWalk::DirectoryWalk(const QString &start, const char *function, Links links)
+struct DirectoryWalk::Listed
+{
+    QByteArray name;
+    // What QDir sorts by: the name as text in lower case.
+    QString key;
+    Kind kind;
+    bool isLink;
+    dev_t device;
+};
+
+DirectoryWalk::DirectoryWalk(const QString &start, const char *function, Links links, int chainsBeside,
+                             int descriptorsBeside)
     : m_start(start.isEmpty() ? QStringLiteral(".") : start)
     , m_startText(QDir(start).absolutePath())
     , m_function(function)
     , m_links(links)
+    , m_openLevels(openLevelsPerChain(1 + chainsBeside, descriptorsBeside + descriptorsBesideTheChain))
 {
 }
 
@@ -168,17 +210,63 @@ void DirectoryWalk::warnUnreadable(const QByteArray &path, int error) const
     logUnreadable(m_function, pathText(path), error);
 }
 
-const char *DirectoryWalk::skipReason(int directory, const struct stat &status, bool isLink,
-                                      bool belowLink) const
+// Whether `fd`, on `device`, lies in a kernel pseudo file system other than
+// the one the walk started in. A device is one file system: each is asked
+// once.
+bool DirectoryWalk::isForeignKernelTree(dev_t device, int fd)
 {
+    if (device == m_startDevice)
+        return false;
+    const auto known = m_kernelDevices.constFind(device);
+    if (known != m_kernelDevices.constEnd())
+        return known.value();
     struct statfs fileSystem = {};
-    if (status.st_dev == m_startDevice || ::fstatfs(directory, &fileSystem) != 0
-        || !isKernelPseudoFileSystem(fileSystem.f_type))
-        return nullptr;
-    if (isLink)
-        return "skips a link into a kernel pseudo file system:";
-    return belowLink ? "skips a kernel pseudo file system reached through a link:"
-                     : "skips a kernel pseudo file system:";
+    const bool kernel = ::fstatfs(fd, &fileSystem) == 0 && isKernelPseudoFileSystem(fileSystem.f_type);
+    m_kernelDevices.insert(device, kernel);
+    return kernel;
+}
+
+// A kernel file reached through a link or a mount point may block its reader
+// or never end ("/proc/self/pagemap" would be 256 GiB of reads). What is
+// asked is what the name leads to, opened only as a place, never as a file.
+bool DirectoryWalk::isForeignKernelFile(int directory, const Listed &listed)
+{
+    if (listed.device == m_startDevice)
+        return false;
+    const auto known = m_kernelDevices.constFind(listed.device);
+    if (known != m_kernelDevices.constEnd())
+        return known.value();
+    const Descriptor target(
+        ::openat(directory, listed.name.constData(), O_PATH | O_CLOEXEC | (listed.isLink ? 0 : O_NOFOLLOW)));
+    struct stat status = {};
+    return target.get() >= 0 && ::fstat(target.get(), &status) == 0
+           && isForeignKernelTree(status.st_dev, target.get());
+}
+
+bool DirectoryWalk::mayRead(int fd) const
+{
+    struct stat status = {};
+    struct statfs fileSystem = {};
+    return ::fstat(fd, &status) == 0
+           && (status.st_dev == m_startDevice
+               || (::fstatfs(fd, &fileSystem) == 0 && !isKernelPseudoFileSystem(fileSystem.f_type)));
+}
+
+// A link met before the directory it leads to would otherwise give that
+// directory its own name, and a link's target would be walked under the link.
+const QSet<DirectoryIdentity> &DirectoryWalk::treeDirectories(int start)
+{
+    if (!m_treeDirectories) {
+        m_treeDirectories = std::make_unique<QSet<DirectoryIdentity>>();
+        const int again = ::openat(start, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (again >= 0) {
+            DirectoryWalk tree(m_start, nullptr, Links::Keep);
+            tree.m_openLevels = fewestOpenLevels;
+            TreeDirectories found(*m_treeDirectories);
+            tree.walk(again, found);
+        }
+    }
+    return *m_treeDirectories;
 }
 
 void DirectoryWalk::run(WalkVisitor &visitor)
@@ -190,7 +278,17 @@ void DirectoryWalk::run(WalkVisitor &visitor)
             warnUnreadable(QByteArray(), errno);
         return;
     }
-    DirectoryChain chain(start);
+    if (m_openLevels == 0) {
+        ::close(start);
+        warn("walks nothing, too few file descriptors left:", QByteArray());
+        return;
+    }
+    walk(start, visitor);
+}
+
+void DirectoryWalk::walk(int start, WalkVisitor &visitor)
+{
+    DirectoryChain chain(start, m_openLevels);
     struct stat startStatus = {};
     ::fstat(start, &startStatus);
     m_startDevice = startStatus.st_dev;
@@ -200,9 +298,10 @@ void DirectoryWalk::run(WalkVisitor &visitor)
         std::vector<Listed> entries;
         const int error = readNames(directory, [&](const char *name) {
             bool isLink = false;
-            const Kind kind = kindOf(directory, name, isLink);
+            dev_t device = 0;
+            const Kind kind = kindOf(directory, name, isLink, device);
             if (kind != Kind::Excluded)
-                entries.push_back({name, QFile::decodeName(name).toLower(), kind, isLink});
+                entries.push_back({name, QFile::decodeName(name).toLower(), kind, isLink, device});
             return true;
         });
         if (error != 0)
@@ -217,59 +316,69 @@ void DirectoryWalk::run(WalkVisitor &visitor)
     {
         std::vector<Listed> entries;
         std::size_t next;
-        WalkEntry self;
+        QByteArray name;
+        bool isLink;
         bool belowLink;
     };
+    QByteArray path;
+    // Kept at the longest it has been, so that climbing back up never gives
+    // memory back only to take it again on the way down.
+    path.reserve(256);
     std::vector<Level> levels;
-    levels.push_back({list(start, QByteArray()), 0, {-1, QByteArray(), QByteArray(), false}, false});
-    while (!levels.empty()) {
+    levels.push_back({list(start, path), 0, QByteArray(), false, false});
+    while (levels.size() > 1 || levels.back().next < levels.back().entries.size()) {
         Level &level = levels.back();
         if (level.next == level.entries.size()) {
-            const WalkEntry self = level.self;
-            levels.pop_back();
-            if (levels.empty())
-                break;
-            visitor.leave(self);
+            visitor.leave({-1, level.name, path, level.isLink});
             if (!chain.leave()) {
-                warn("stops, the tree was moved while walked:", self.path);
+                warn("stops, the tree was moved while walked:", path);
                 break;
             }
+            path.chop(level.name.size() + (levels.size() > 2 ? 1 : 0));
+            levels.pop_back();
             continue;
         }
-        const Listed &listed = level.entries[level.next++];
-        const WalkEntry entry{chain.current(), listed.name, joined(level.self.path, listed.name),
-                              listed.isLink};
+        const Listed listed = level.entries[level.next++];
+        const bool aboveLink = level.belowLink;
+        const int parentLength = path.size();
+        const int parent = chain.current();
+        appendName(path, listed.name);
         if (listed.kind == Kind::File) {
-            visitor.file(entry);
-            continue;
-        }
-        if (listed.kind != Kind::Directory || (listed.isLink && m_links == Links::Keep))
-            continue;
-        struct stat status = {};
-        if (chain.enter(listed.name, listed.isLink, status) < 0) {
-            // A name that became a link since the listing is not entered:
-            // it may lead anywhere.
-            if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT)
-                warn("skips a name that is no directory any more:", entry.path);
+            if (isForeignKernelFile(parent, listed))
+                warn(kernelTreeReason(listed.isLink, aboveLink), path);
             else
-                warnUnreadable(entry.path, errno);
-            continue;
-        }
-        const DirectoryIdentity identity = DirectoryIdentity::of(status);
-        const char *reason = entered.contains(identity)
-                                 ? (listed.isLink ? "skips a link to a directory already walked:"
-                                                  : "skips a directory already walked:")
-                                 : skipReason(chain.current(), status, listed.isLink, level.belowLink);
-        if (reason)
-            warn(reason, entry.path);
-        if (reason || !visitor.enter(entry, status)) {
+                visitor.file({parent, listed.name, path, listed.isLink});
+        } else if (listed.kind == Kind::Directory && !(listed.isLink && m_links == Links::Keep)) {
+            struct stat status = {};
+            if (chain.enter(listed.name, listed.isLink, status) < 0) {
+                // A name that became a link since the listing is not entered:
+                // it may lead anywhere.
+                if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT)
+                    warn("skips a name that is no directory any more:", path);
+                else
+                    warnUnreadable(path, errno);
+                path.truncate(parentLength);
+                continue;
+            }
+            const DirectoryIdentity identity = DirectoryIdentity::of(status);
+            const bool belowLink = aboveLink || listed.isLink;
+            const bool walked =
+                entered.contains(identity) || (belowLink && treeDirectories(chain.start()).contains(identity));
+            const char *reason = walked ? (listed.isLink ? "skips a link to a directory already walked:"
+                                                         : "skips a directory already walked:")
+                                 : isForeignKernelTree(status.st_dev, chain.current())
+                                     ? kernelTreeReason(listed.isLink, aboveLink)
+                                     : nullptr;
+            if (reason)
+                warn(reason, path);
+            if (!reason && visitor.enter({parent, listed.name, path, listed.isLink}, status)) {
+                entered.insert(identity);
+                levels.push_back({list(chain.current(), path), 0, listed.name, listed.isLink, belowLink});
+                continue;
+            }
             chain.leave();
-            continue;
         }
-        entered.insert(identity);
-        const bool belowLink = level.belowLink || listed.isLink;
-        std::vector<Listed> entries = list(chain.current(), entry.path);
-        levels.push_back({std::move(entries), 0, entry, belowLink});
+        path.truncate(parentLength);
     }
 }
 
@@ -286,7 +395,8 @@ bool directoryHoldsNothingVisible(const QString &path, const char *function)
     bool found = false;
     const int error = readNames(directory, [&](const char *name) {
         bool isLink = false;
-        found = kindOf(directory, name, isLink) != Kind::Excluded;
+        dev_t device = 0;
+        found = kindOf(directory, name, isLink, device) != Kind::Excluded;
         return !found;
     });
     ::close(directory);

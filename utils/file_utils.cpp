@@ -26,10 +26,12 @@ void warnCopy(const char *reason, const QString &path)
 }
 
 // Copies the regular file `name` of `from` to a new file of that name in
-// `to`. What is opened is what is checked, and without waiting: a FIFO or a
-// device at the name is not read. The new file is made beside no other: one
-// already there (a link planted there included) is kept as it stands.
-void copyFile(int from, int to, const QByteArray &name, const QString &source, const QString &target)
+// `to`. What is opened is what is checked, and without waiting: a FIFO, a
+// device or a file that `walk` would not hand on at the name is not read.
+// The new file is made beside no other: one already there (a link planted
+// there included) is kept as it stands.
+void copyFile(const DirectoryWalk &walk, int from, int to, const QByteArray &name, const QString &source,
+              const QString &target)
 {
     const Descriptor in(::openat(from, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status = {};
@@ -37,6 +39,8 @@ void copyFile(int from, int to, const QByteArray &name, const QString &source, c
         return warnCopy("cannot read, not copied:", source);
     if (!S_ISREG(status.st_mode))
         return warnCopy("not a regular file, not copied:", source);
+    if (!walk.mayRead(in.get()))
+        return warnCopy("a file of a kernel pseudo file system, not copied:", source);
     const Descriptor out(::openat(to, name.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
     if (out.get() < 0) {
@@ -56,9 +60,14 @@ void copyFile(int from, int to, const QByteArray &name, const QString &source, c
 class TreeCopy : public WalkVisitor
 {
 public:
+    // Beside the walk's own: the destination's chain, and the source file
+    // and the new one of a copy.
+    static constexpr int chains = 1;
+    static constexpr int descriptors = 2;
+
     TreeCopy(const DirectoryWalk &walk, int destination, const QString &destinationText)
         : m_walk(walk)
-        , m_chain(destination)
+        , m_chain(destination, walk.openLevels())
         , m_destinations{m_chain.currentIdentity()}
         , m_text(destinationText)
     {
@@ -67,7 +76,7 @@ public:
     void file(const WalkEntry &entry) override
     {
         if (!m_lost)
-            copyFile(entry.directory, m_chain.current(), entry.name, m_walk.pathText(entry.path),
+            copyFile(m_walk, entry.directory, m_chain.current(), entry.name, m_walk.pathText(entry.path),
                      target(entry));
     }
 
@@ -192,7 +201,8 @@ void copyDirectory(const QString &srcDir, const QString &dstDir)
     const QString text = destination.endsWith(QLatin1Char('/')) || destination.endsWith(QLatin1Char('\\'))
                              ? destination
                              : destination + QLatin1Char('/');
-    DirectoryWalk walk(srcDir, "copyDirectory", DirectoryWalk::Links::Follow);
+    DirectoryWalk walk(srcDir, "copyDirectory", DirectoryWalk::Links::Follow, TreeCopy::chains,
+                       TreeCopy::descriptors);
     TreeCopy copy(walk, opened, text);
     walk.run(copy);
 }

@@ -6,12 +6,16 @@
 // The directory functions see what QDir lists by default, in its order:
 // files (a link to a file counts as that file) and directories, without
 // hidden entries, names compared without regard to case. They walk through
-// directory descriptors, whatever the depth and whatever bytes the names
-// hold, and enter each directory once however it is reached (the copy and
-// the collection follow links to directories, the deletion does not). None
-// enters a kernel pseudo file system (proc, sysfs, cgroup, tracefs, ...),
-// through a link or a mount point, unless it starts in one. Each directory
-// left alone or that cannot be read is logged.
+// directory descriptors, whatever the depth, whatever bytes the names hold
+// and however few descriptors the process may still open, and enter each
+// directory once however it is reached, a directory of the tree under its
+// own name rather than a link's (the copy and the collection follow links to
+// directories, the deletion does not). None enters a kernel pseudo file
+// system (proc, sysfs, cgroup, tracefs, ...), or lists, reads or deletes a
+// file of one, through a link or a mount point, unless it starts in one.
+// Each directory or file left alone, and each directory that cannot be read,
+// is logged; one left too few descriptors for any walk says it walked
+// nothing.
 
 // True when the directory is missing or holds no visible file or directory.
 bool dirIsEmpty(const QString &dirPath);

@@ -131,11 +131,12 @@ QByteArrayList bytesBelow(const QString &root)
     return entries;
 }
 
-void makeDeepChain(const QString &root, int depth)
+void makeDeepChain(const QString &root, int depth, bool fileAtEachLevel)
 {
     int at = openRoot(root);
     for (int level = 0;; ++level) {
-        writeAt(at, "f", "f");
+        if (fileAtEachLevel || level == depth)
+            writeAt(at, "f", "f");
         if (level == depth)
             break;
         const int below = ::mkdirat(at, "d", 0755) == 0 ? openBelow(at, "d") : -1;

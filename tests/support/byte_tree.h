@@ -19,8 +19,8 @@ void makeByteEntry(const QString &root, const QByteArray &relative);
 QByteArrayList bytesBelow(const QString &root);
 
 // A chain of `depth` directories named "d" below `root`, `root` and each of
-// them holding a file "f".
-void makeDeepChain(const QString &root, int depth);
+// them holding a file "f", or only the deepest when not `fileAtEachLevel`.
+void makeDeepChain(const QString &root, int depth, bool fileAtEachLevel = true);
 
 // The number of levels of the chain below `root` (0 for `root` alone) and of
 // the files "f" found along it.
