@@ -1,24 +1,32 @@
 // A process tree that works against a sweep which stops it before killing
-// it. Started in a session of its own, this program is the tree's first
-// process; its first argument is a word that only this tree carries, so that
-// every process of it can be found (they are all copies of this program).
+// it. Its first argument is a word that only this tree carries, so that every
+// process of it can be found (they are all copies of this program).
 //
-// - fillers: children that only wait, found by a sweep before the forker and
-//   between the forker and the reviver;
+// This program forks the tree's leader into a session of its own, prints
+// "leader <pid>", and then reaps everything of the tree that ends, its own
+// orphans included (it is their subreaper), until nothing is left; then it
+// ends. In the tree:
+//
+// - fillers: children of the leader that only wait, found by a sweep before
+//   the forker (so that a sweep killing what it holds in the order found
+//   kills the forker late) and between the forker and the reviver;
 // - the forker: waits until it is continued after a stop, then forks helpers
 //   without end, each of which moves to a session of its own and waits;
-// - the reviver: whenever it sees the forker or the first process stopped,
-//   continues every process of the tree's group (the helpers have left it).
+// - the reviver: continues the forker and the leader whenever it sees either
+//   stopped.
 //
 // The reviver prints "ready" once everything is in place. Every process
 // holds standard output, so whoever reads it sees its end only once the
-// whole tree is gone.
+// whole tree is gone and reaped.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,15 +71,11 @@ bool isStopped(pid_t pid)
     return at > 0 && at + 2 < got && (text[at + 2] == 'T' || text[at + 2] == 't');
 }
 
-pid_t forkFillers(int count)
+void forkFillers(int count)
 {
-    pid_t last = -1;
-    for (int i = 0; i < count; ++i) {
-        last = ::fork();
-        if (last == 0)
+    for (int i = 0; i < count; ++i)
+        if (::fork() == 0)
             waitForEver();
-    }
-    return last;
 }
 
 [[noreturn]] void forkHelpers()
@@ -86,7 +90,7 @@ pid_t forkFillers(int count)
     }
 }
 
-[[noreturn]] void revive(pid_t first, pid_t forker)
+[[noreturn]] void revive(pid_t leader, pid_t forker)
 {
     // On a busy machine the reviver must run while the forker is stopped, not
     // wait for its turn meanwhile: it goes first where it may (as root).
@@ -95,10 +99,27 @@ pid_t forkFillers(int count)
     if (::write(STDOUT_FILENO, ready, sizeof ready - 1) != sizeof ready - 1)
         ::_exit(1);
     for (;;) {
-        for (const pid_t stopped : {forker, first})
+        for (const pid_t stopped : {forker, leader})
             if (isStopped(stopped))
                 ::kill(stopped, SIGCONT);
     }
+}
+
+[[noreturn]] void leadTheTree()
+{
+    ::setsid();
+    struct sigaction onContinue {};
+    onContinue.sa_handler = noteContinued;
+    ::sigaction(SIGCONT, &onContinue, nullptr);
+    const pid_t leader = ::getpid();
+    forkFillers(fillersBeforeTheForker);
+    const pid_t forker = ::fork();
+    if (forker == 0)
+        forkHelpers();
+    forkFillers(fillersBeforeTheReviver);
+    if (::fork() == 0)
+        revive(leader, forker);
+    waitForEver();
 }
 
 } // namespace
@@ -107,16 +128,15 @@ int main(int argc, char *[])
 {
     if (argc < 2)
         return 2;
-    struct sigaction onContinue {};
-    onContinue.sa_handler = noteContinued;
-    ::sigaction(SIGCONT, &onContinue, nullptr);
-    const pid_t first = ::getpid();
-    forkFillers(fillersBeforeTheForker);
-    const pid_t forker = ::fork();
-    if (forker == 0)
-        forkHelpers();
-    forkFillers(fillersBeforeTheReviver);
-    if (::fork() == 0)
-        revive(first, forker);
-    waitForEver();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t leader = ::fork();
+    if (leader == 0)
+        leadTheTree();
+    if (leader < 0)
+        return 1;
+    std::printf("leader %d\n", int(leader));
+    std::fflush(stdout);
+    while (::wait(nullptr) > 0 || errno == EINTR) {
+    }
+    return 0;
 }

@@ -52,31 +52,33 @@ RevivingTree::RevivingTree()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char program[] = HALVEX_REVIVING_TREE_PROBE;
     char *const argv[] = {program, m_word.data(), nullptr};
-    if (::posix_spawn(&m_leader, program, &actions, &attributes, argv, environ) != 0)
-        m_leader = -1;
-    posix_spawnattr_destroy(&attributes);
+    if (::posix_spawn(&m_reaper, program, &actions, nullptr, argv, environ) != 0)
+        m_reaper = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     m_output = ends[0];
-    if (m_leader <= 0)
+    if (m_reaper <= 0)
         return;
-    QByteArray said;
-    m_ready = readUntil(m_output, QDeadlineTimer(probeLimitMs), said,
-                        [](const QByteArray &received) { return received.contains("ready\n"); })
-        && said.contains("ready\n");
+    // "leader <pid>" from the probe, "ready" from the reviver, in either order.
+    const auto said = [](const QByteArray &received) {
+        return received.contains("ready\n") && received.contains("leader ")
+            && received.indexOf('\n', received.indexOf("leader ")) > 0;
+    };
+    QByteArray received;
+    if (!readUntil(m_output, QDeadlineTimer(probeLimitMs), received, said) || !said(received))
+        return;
+    const int from = received.indexOf("leader ") + 7;
+    m_leader = pid_t(received.mid(from, received.indexOf('\n', from) - from).toInt());
+    m_ready = m_leader > 0;
 }
 
 RevivingTree::~RevivingTree()
 {
     killProcessesCarrying(m_word);
-    if (m_leader > 0) {
-        ::kill(m_leader, SIGKILL);
-        while (::waitpid(m_leader, nullptr, 0) < 0 && errno == EINTR) {
+    if (m_reaper > 0) {
+        while (::waitpid(m_reaper, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     if (m_output >= 0)

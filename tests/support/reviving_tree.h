@@ -4,11 +4,12 @@
 
 #include <sys/types.h>
 
-// The reviving-tree probe, started in a session of its own as the runner
-// starts its children: a tree that continues what a sweep stops and forks
-// helpers into sessions of their own meanwhile. Every process of it holds the
-// test's end of one pipe, whose end the test sees once the whole tree is gone.
-// Whatever is left of it goes with the object.
+// The reviving-tree probe: a tree, led from a session of its own as the
+// runner's children are, that continues what a sweep stops and forks helpers
+// into sessions of their own meanwhile, and the probe's first process, which
+// reaps all of it. Every process of the tree holds the test's end of one pipe,
+// whose end the test sees once the whole tree is gone and reaped. Whatever is
+// left of it goes with the object.
 class RevivingTree
 {
 public:
@@ -30,6 +31,7 @@ public:
 
 private:
     QByteArray m_word; // carried by every process of the tree, and by no other
+    pid_t m_reaper = -1; // the probe's first process, which the tree is not part of
     pid_t m_leader = -1;
     int m_output = -1;
     bool m_ready = false;
