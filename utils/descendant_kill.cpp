@@ -15,10 +15,11 @@ namespace {
 constexpr int sweepCapacity = 2048;
 
 // How many rounds one sweep makes at most, each of which stops again what was
-// continued and then walks /proc. Something outside the tree that keeps
-// continuing its processes (a tracer) would keep the sweep going for ever,
-// and a signal handler must end: past this, what is held is killed as it is.
-constexpr int sweepRounds = 1000;
+// continued and then walks /proc. A tree that continues itself is held after
+// two or three; something outside it that keeps continuing its processes (a
+// tracer) would keep the sweep going for ever, and a signal handler must end:
+// past this, what is held is killed as it is.
+constexpr int sweepRounds = 64;
 
 // The decimal number at text[at], moving `at` past it; -1 without a digit or
 // past the range of a process id.
