@@ -25,7 +25,6 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,9 +91,6 @@ void forkFillers(int count)
 
 [[noreturn]] void revive(pid_t leader, pid_t forker)
 {
-    // On a busy machine the reviver must run while the forker is stopped, not
-    // wait for its turn meanwhile: it goes first where it may (as root).
-    ::setpriority(PRIO_PROCESS, 0, -20);
     static const char ready[] = "ready\n";
     if (::write(STDOUT_FILENO, ready, sizeof ready - 1) != sizeof ready - 1)
         ::_exit(1);

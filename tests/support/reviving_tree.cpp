@@ -1,7 +1,6 @@
 #include "reviving_tree.h"
 
 #include "leftover_processes.h"
-#include "probe_run.h"
 
 #include <QDeadlineTimer>
 
@@ -17,6 +16,11 @@
 extern char **environ;
 
 namespace {
+
+// How long the tree may take to start, and to end once swept: the bounds of
+// a hang. Three trees at once beside two busy loops on every processor, just
+// after the page cache was dropped, once took more than 20 s to start.
+constexpr int treeLimitMs = 60000;
 
 // Reads what comes on `fd` into `received` until `done` holds of it or the
 // stream ends; false when the deadline came first.
@@ -67,7 +71,7 @@ RevivingTree::RevivingTree()
             && received.indexOf('\n', received.indexOf("leader ")) > 0;
     };
     QByteArray received;
-    if (!readUntil(m_output, QDeadlineTimer(probeLimitMs), received, said) || !said(received))
+    if (!readUntil(m_output, QDeadlineTimer(treeLimitMs), received, said) || !said(received))
         return;
     const int from = received.indexOf("leader ") + 7;
     m_leader = pid_t(received.mid(from, received.indexOf('\n', from) - from).toInt());
@@ -98,12 +102,14 @@ pid_t RevivingTree::leader() const
 bool RevivingTree::endsWhole()
 {
     QByteArray rest;
-    const bool ended = readUntil(m_output, QDeadlineTimer(probeLimitMs), rest,
+    const bool ended = readUntil(m_output, QDeadlineTimer(treeLimitMs), rest,
                                  [](const QByteArray &) { return false; });
     return ended;
 }
 
 int RevivingTree::survivors() const
 {
-    return processesCarrying(m_word).size();
+    QList<qint64> processes = processesCarrying(m_word);
+    processes.removeAll(m_reaper);
+    return processes.size();
 }

@@ -19,14 +19,14 @@ public:
     RevivingTree &operator=(const RevivingTree &) = delete;
 
     // It started and says that its reviver runs; false when that did not come
-    // within the probes' limit.
+    // within a minute.
     bool isReady() const;
     // The tree's first process, which leads its session.
     pid_t leader() const;
-    // Waits, bounded by the probes' limit, for the end of the pipe: true once
-    // no process of the tree is left, false when one lives on.
+    // Waits, at most a minute, for the end of the pipe: true once no process
+    // of the tree is left, false when one lives on.
     bool endsWhole();
-    // How many of its processes still run, for the message of a failure.
+    // How many processes of the tree still run, for the message of a failure.
     int survivors() const;
 
 private:
