@@ -1,8 +1,10 @@
 #include "child_process.h"
+#include "descendant_kill.h"
 #include "descriptor_listing.h"
 #include "fake_tools.h"
 #include "leftover_processes.h"
 #include "log_capture.h"
+#include "reviving_tree.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -85,6 +87,7 @@ private slots:
     void runChildProcess_neverCallsACutRunFinished();
     void runChildProcess_keepsTheLastBytesOfEveryShortChild_data();
     void runChildProcess_keepsTheLastBytesOfEveryShortChild();
+    void killWithDescendants_leavesNothingOfARevivingTree();
 };
 
 // As network libraries do; children must not inherit it.
@@ -436,6 +439,26 @@ void TestChildProcess::runChildProcess_keepsTheLastBytesOfEveryShortChild()
     }
     QVERIFY2(incomplete == 0,
              qPrintable(QStringLiteral("%1 of %2 runs lost bytes").arg(incomplete).arg(runs)));
+}
+
+// A process of the tree continues what the sweep stopped, and the forker it
+// continued forks helpers into sessions of their own: a sweep that does not
+// stop again what was continued, and look once more for its children, ends
+// while the forker forks, and the helpers forked then outlive it. Whether one
+// is forked in that moment is up to the scheduler, so one tree proves little:
+// each of several must end whole.
+void TestChildProcess::killWithDescendants_leavesNothingOfARevivingTree()
+{
+    for (int tree = 0; tree < 6; ++tree) {
+        RevivingTree reviving;
+        QVERIFY2(reviving.isReady(), "the tree did not start");
+        const pid_t leader = reviving.leader();
+        killWithDescendants(&leader, 1);
+        QVERIFY2(reviving.endsWhole(),
+                 qPrintable(QStringLiteral("%1 processes of tree %2 outlived the sweep")
+                                .arg(reviving.survivors())
+                                .arg(tree)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChildProcess)

@@ -176,6 +176,11 @@ void TestProcessUtils::processQueries_countMatchingLines_data()
     QTest::newRow("three processes") << "Corvelle" << 3 << true;
     QTest::newRow("only the count ignores case") << "CORVELLE" << 3 << false;
     QTest::newRow("name read as an option by grep") << "--version" << 0 << false;
+    // grep would take each line of the name as a pattern, and an empty one
+    // matches every line.
+    QTest::newRow("empty name") << "" << 0 << false;
+    QTest::newRow("name holding a line end") << "Haldor\nCorvelle" << 0 << false;
+    QTest::newRow("name ending in a line end") << "Haldor\n" << 0 << false;
 }
 
 void TestProcessUtils::processQueries_countMatchingLines()
@@ -233,6 +238,9 @@ void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen_data()
     QTest::newRow("not running") << "Haldor" << 0;
     QTest::newRow("cannot be killed") << "Corvelle" << 10;
     QTest::newRow("name read as an option by grep") << "--version" << 0;
+    QTest::newRow("empty name") << "" << 0;
+    QTest::newRow("name holding a line end") << "Haldor\nCorvelle" << 0;
+    QTest::newRow("name ending in a line end") << "Corvelle\n" << 0;
 }
 
 void TestProcessUtils::killProcessByName_stopsWhenGoneAndGivesUpAfterTen()

@@ -140,6 +140,10 @@ void TestSystemUtils::getProcessRssList_listsResidentSizes_data()
     QTest::newRow("one process") << "Pelloran" << QList<quint32>{1732};
     QTest::newRow("no process") << "vdserver" << QList<quint32>{};
     QTest::newRow("name read as an option by grep") << "--version" << QList<quint32>{};
+    // Not even the header's "RSS", which grep's empty pattern would let through.
+    QTest::newRow("empty name") << "" << QList<quint32>{};
+    QTest::newRow("name holding a line end") << "vdserver\nCorvelle" << QList<quint32>{};
+    QTest::newRow("name ending in a line end") << "vdserver\n" << QList<quint32>{};
 }
 
 void TestSystemUtils::getProcessRssList_listsResidentSizes()

@@ -14,6 +14,13 @@ namespace {
 // killed at once; what it starts meanwhile may then escape.
 constexpr int sweepCapacity = 2048;
 
+// How many rounds one sweep makes at most, each of which stops again what was
+// continued and then walks /proc. A tree that continues itself is held after
+// two or three; something outside it that keeps continuing its processes (a
+// tracer) would keep the sweep going for ever, and a signal handler must end:
+// past this, what is held is killed as it is.
+constexpr int sweepRounds = 64;
+
 // The decimal number at text[at], moving `at` past it; -1 without a digit or
 // past the range of a process id.
 long decimal(const char *text, long size, long &at)
@@ -36,19 +43,27 @@ struct ProcessTies
     bool dead = false; // a zombie, which starts nothing and cannot be stopped
 };
 
-// Reads the ties of the process of the /proc entry `name` (a process id).
-bool readTies(int proc, const char *name, ProcessTies &ties)
+// Opens `file` of the /proc entry `name` (a process id); -1 when it cannot.
+int openEntryFile(int proc, const char *name, const char *file)
 {
-    char path[32];
+    char path[40];
     int length = 0;
     for (; name[length] != '\0'; ++length) {
         if (length >= 20)
-            return false;
+            return -1;
         path[length] = name[length];
     }
-    for (const char c : "/stat")
-        path[length++] = c;
-    const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    path[length++] = '/';
+    for (; *file != '\0'; ++file)
+        path[length++] = *file;
+    path[length] = '\0';
+    return ::openat(proc, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// Reads the ties of the process of the /proc entry `name` (a process id).
+bool readTies(int proc, const char *name, ProcessTies &ties)
+{
+    const int fd = openEntryFile(proc, name, "stat");
     if (fd < 0)
         return false;
     char text[512];
@@ -75,6 +90,97 @@ bool readTies(int proc, const char *name, ProcessTies &ties)
             return false;
     }
     return true;
+}
+
+// The number that a hexadecimal text begins with.
+unsigned long long hexadecimal(const char *text, int size)
+{
+    unsigned long long value = 0;
+    for (int at = 0; at < size; ++at) {
+        const char c = text[at];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = value << 4 | unsigned(digit);
+    }
+    return value;
+}
+
+// What /proc/<pid>/status says of a process's stop: its state letter, and
+// whether a SIGSTOP is pending, for the process or for its first thread.
+struct StopState
+{
+    char state = 0;
+    bool stopPending = false;
+
+    void read(const char *line, int size)
+    {
+        const auto startsWith = [line, size](const char *head, int headSize) {
+            if (size < headSize)
+                return false;
+            for (int at = 0; at < headSize; ++at)
+                if (line[at] != head[at])
+                    return false;
+            return true;
+        };
+        if (startsWith("State:\t", 7) && size > 7)
+            state = line[7];
+        else if (startsWith("SigPnd:\t", 8) || startsWith("ShdPnd:\t", 8))
+            stopPending = stopPending
+                || (hexadecimal(line + 8, size - 8) >> (SIGSTOP - 1) & 1) != 0;
+    }
+};
+
+// Whether the process `pid`, stopped by the sweep, may run again before it is
+// killed: something continued it (SIGCONT), or its stop has not landed yet.
+// Stopped (T, or t under a tracer) or dead it may not, nor while it waits
+// uninterruptibly with the stop pending, which it meets before it runs again
+// (as a parent does for a vfork child that the sweep holds, for as long as
+// that child is held). A process whose status cannot be read has gone.
+bool mayRunAgain(int proc, pid_t pid)
+{
+    char digits[16];
+    char *name = digits + sizeof digits - 1;
+    *name = '\0';
+    for (unsigned value = unsigned(pid); value > 0 || *name == '\0'; value /= 10)
+        *--name = char('0' + value % 10);
+    const int fd = openEntryFile(proc, name, "status");
+    if (fd < 0)
+        return false;
+    // Line by line: a long line (the supplementary groups) may come first.
+    StopState stop;
+    char chunk[512];
+    char line[32];
+    int lineSize = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got; ++at) {
+            if (chunk[at] == '\n') {
+                stop.read(line, lineSize);
+                lineSize = 0;
+            } else if (lineSize < int(sizeof line)) {
+                line[lineSize++] = chunk[at];
+            }
+        }
+    }
+    ::close(fd);
+    switch (stop.state) {
+    case 0:
+    case 'T':
+    case 't':
+    case 'Z':
+    case 'X':
+    case 'x':
+        return false;
+    case 'D':
+        return !stop.stopPending;
+    default:
+        return true;
+    }
 }
 
 // The processes found so far, each stopped as it was found, and the children
@@ -116,6 +222,20 @@ public:
         ::kill(pid, SIGSTOP);
         m_stopped[m_count++] = pid;
         return true;
+    }
+    // Stops again every held process that may run again: a process of the
+    // tree may continue the others, which then start more. True when there
+    // was one, whose new children the next walk must look for.
+    bool stopAgainWhatMayRun(int proc) const
+    {
+        bool found = false;
+        for (int i = 0; i < m_count; ++i) {
+            if (mayRunAgain(proc, m_stopped[i])) {
+                ::kill(m_stopped[i], SIGSTOP);
+                found = true;
+            }
+        }
+        return found;
     }
     void killAll() const
     {
@@ -170,7 +290,12 @@ void killWithDescendants(const pid_t *children, int count)
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc >= 0) {
         const pid_t self = ::getpid();
-        while (takeTiedProcesses(proc, sweep, self)) {
+        // Done once every held process stayed stopped and the walk after
+        // that found nothing new: nothing of the tree runs any more.
+        for (int round = 0; round < sweepRounds; ++round) {
+            const bool stoppedAgain = sweep.stopAgainWhatMayRun(proc);
+            if (!takeTiedProcesses(proc, sweep, self) && !stoppedAgain)
+                break;
         }
         ::close(proc);
     }

@@ -8,9 +8,12 @@
 // descendant tied to one of them by its parent, whatever group or session it
 // moved to (timeout moves to a group of its own, setsid to a session of its
 // own). Each process found is stopped before its own children are looked
-// for, so that none can start one that the sweep misses; then all are killed
-// at once. A process whose parent had already ended before the sweep,
-// outside these sessions, is out of reach.
+// for, so that none can start one that the sweep misses, and one that a
+// process of the tree continues (SIGCONT) is stopped again and its children
+// looked for once more: the sweep ends when every process it holds stayed
+// stopped and a walk after that found nothing new. Then all are killed at
+// once. A process whose parent had already ended before the sweep, outside
+// these sessions, is out of reach.
 //
 // Safe in a signal handler: it allocates nothing and takes no lock, reading
 // /proc through raw system calls into buffers on the stack.

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "log_text.h"
+#include "process_name.h"
 #include "shell_word.h"
 #include "system_utils.h"
 
@@ -94,6 +95,8 @@ bool dirExists(const QString &path)
 // "--", never among their options.
 bool isProcessRunningOnLinux(const QString &processName)
 {
+    if (!namesAProcess(processName))
+        return false;
     const QString cmd = QStringLiteral("ps -ef | grep -w -e %1 | grep -v grep").arg(shellWord(processName));
     if (start(cmd, -1, QString()).isEmpty())
         return false;

@@ -3,6 +3,7 @@
 
 #include "child_process.h"
 #include "log_text.h"
+#include "process_name.h"
 #include "process_utils.h"
 #include "product_file.h"
 #include "shell_word.h"
@@ -61,6 +62,8 @@ bool isArm()
 
 QList<quint32> getProcessRssList(const QString &processName)
 {
+    if (!namesAProcess(processName))
+        return {};
     // After -e, a name that begins with "-" is grep's pattern, not its options.
     const QString cmd = QStringLiteral("ps aux | grep -i -e %1 | grep -v grep | awk '{print $6}'")
                             .arg(shellWord(processName));
