@@ -181,7 +181,9 @@ void TestSystemUtils::getProcessRssList_takesHostileNamesLiterally()
 void TestSystemUtils::getProcessRssList_findsProcessNamedLikeAnOption()
 {
     NamedProcess process(optionLikeProcessName());
-    QVERIFY(process.isListed());
+    // Until it sleeps, the loader of sleep is still mapping pages: its size
+    // would grow between the two readings.
+    QVERIFY(process.isAsleep());
     const quint32 residentKb = process.residentKb();
     QVERIFY(residentKb > 0);
     QCOMPARE(getProcessRssList(optionLikeProcessName()), QList<quint32>{residentKb});
