@@ -162,10 +162,15 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
         << QStringList{"sh", "-c", "kill -TERM $$; echo survived"} << 10000 << true << true
         << int(SIGTERM) << QByteArray() << QByteArray();
     // A job the command leaves in the background keeps the pipes open; the
-    // command itself has ended all the same.
+    // command itself has ended all the same. The job holds them until the
+    // runner has closed its end, so that a runner waiting for them meets its
+    // limit however fast or slow the command was.
     QTest::newRow("background job holds the pipes")
-        << QStringList{"sh", "-c", "sleep 5 & echo done"} << 3000 << true << true << 0
-        << QByteArray("done\n") << QByteArray();
+        << QStringList{"sh", "-c",
+                       "pipe=$(readlink /proc/$$/fd/1);"
+                       " (while ls -l /proc/$PPID/fd | grep -qF \"$pipe\"; do sleep 0.01; done) &"
+                       " echo done"}
+        << 60000 << true << true << 0 << QByteArray("done\n") << QByteArray();
 }
 
 void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild()

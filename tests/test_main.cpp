@@ -262,7 +262,9 @@ void TestMain::program_endsItsChildrenWhenSignalled()
     });
     QTRY_VERIFY_WITH_TIMEOUT(
         (pids = readFile(pidFile).trimmed().split(' ')).size() == 2, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!processesCarrying(seconds).isEmpty(), 30000);
+    // The sleep itself, once every setsid on its way has run: before that
+    // the helper is still in the tool's session, or between two programs.
+    QTRY_VERIFY_WITH_TIMEOUT(!processesRunning("sleep", seconds).isEmpty(), 30000);
 
     // What the kernel holds as the program's dispositions, once its children run.
     const qint64 programId = program.processId();

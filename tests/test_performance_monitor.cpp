@@ -7,9 +7,11 @@
 #include "performance_monitor_network.h"
 #include "performance_monitor_network_p.h"
 #include "performance_monitor_processes_p.h"
+#include "probe_run.h"
 #include "shell_word.h"
 
 #include <QFile>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +63,11 @@ bool runIp(const QString &arguments)
     QProcess ip;
     ip.start(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')));
     return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+bool interfaceUp(const QString &name)
+{
+    return QNetworkInterface::interfaceFromName(name).flags().testFlag(QNetworkInterface::IsUp);
 }
 
 const QString procStat = QStringLiteral("/proc/stat");
@@ -394,6 +401,11 @@ void TestPerformanceMonitor::getNetworkInfo_samplesUpInterfacesOnly()
     QVERIFY(runIp(QStringLiteral("link set eth0 up")));
     QVERIFY(runIp(QStringLiteral("link set veth1 up")));
     QVERIFY(runIp(QStringLiteral("link add br0 type bridge")));
+    // The kernel marks a link up on a queue of its own, a while after ip has
+    // returned, and up to a second later when other links of the machine
+    // changed just before; until then Qt sees eth0 down.
+    QTRY_VERIFY_WITH_TIMEOUT(interfaceUp(QStringLiteral("eth0")) && interfaceUp(QStringLiteral("lo")),
+                             probeLimitMs);
 
     FakeTools tools;
     fakeRuns(tools, QStringLiteral("cat"),

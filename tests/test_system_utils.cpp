@@ -4,6 +4,7 @@
 #include "test_files.h"
 #include "log_capture.h"
 #include "named_process.h"
+#include "private_mounts.h"
 #include "system_utils.h"
 #include "system_utils_p.h"
 
@@ -185,7 +186,9 @@ void TestSystemUtils::getProcessRssList_takesHostileNamesLiterally()
 void TestSystemUtils::getProcessRssList_findsProcessNamedLikeAnOption()
 {
     NamedProcess process(optionLikeProcessName());
-    QVERIFY(process.isListed());
+    // Until it sleeps, the loader of sleep is still mapping pages: its size
+    // would grow between the two readings.
+    QVERIFY(process.isAsleep());
     const quint32 residentKb = process.residentKb();
     QVERIFY(residentKb > 0);
     QCOMPARE(getProcessRssList(optionLikeProcessName()), QList<quint32>{residentKb});
@@ -339,15 +342,20 @@ void TestSystemUtils::getClientProductName_keepsKnownClientsOnly()
     }
 }
 
+// The agent's folder is written into a view of the build tree that this
+// process alone has: a run stopped halfway leaves nothing behind, and what
+// another run left there, or puts there meanwhile, is neither read nor removed.
 void TestSystemUtils::getClientProductName_readsAgentConfigBesideApplication()
 {
-    QDir agentDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Quillet"));
-    QVERIFY2(!agentDir.exists(), "the build tree unexpectedly holds a Quillet directory");
-    QVERIFY(agentDir.mkpath(QStringLiteral(".")));
+    if (!PrivateMounts::available())
+        QSKIP("needs root: the agent's folder in a private view of the build tree");
+    const QString buildTree = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    PrivateMounts mounts;
+    QVERIFY2(mounts.makeWritable(buildTree), qPrintable(mounts.error()));
+    QDir agentDir(buildTree + QStringLiteral("/Quillet"));
+    QVERIFY(agentDir.removeRecursively());
     writeFile(agentDir.filePath(QStringLiteral("config.ini")), "[commoninfo]\nproductname=Corvelle\n");
-    const QString productName = getClientProductName();
-    agentDir.removeRecursively();
-    QCOMPARE(productName, QStringLiteral("Corvelle"));
+    QCOMPARE(getClientProductName(), QStringLiteral("Corvelle"));
 }
 
 void TestSystemUtils::sudoPrefix_isEmptyOnDuvOnly_data()

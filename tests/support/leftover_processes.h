@@ -12,8 +12,16 @@ QByteArray uniqueSleepSeconds();
 
 // The processes whose command line has `argument` as one of its words, and
 // which have not died yet (a zombie's command line is empty). SIGKILL is
-// delivered asynchronously, so a caller waits for the list to empty.
+// delivered asynchronously, so a caller waits for the list to empty. A
+// process caught in an exec shows no command line for a moment; it is looked
+// at again until it shows the new one, so that no reading misses it.
 QList<qint64> processesCarrying(const QByteArray &argument);
+
+// Those of them that run `program` (the name the kernel keeps for it, as in
+// /proc/<pid>/comm): the helper itself, past every setsid or shell that
+// started it, whose command line no longer changes. Once a process is found
+// here it stays found until it ends.
+QList<qint64> processesRunning(const QByteArray &program, const QByteArray &argument);
 
 // Whether the process runs untouched: it is neither stopped nor has a kill
 // pending. The kernel marks a process as killed as soon as kill() returns, so

@@ -1,21 +1,13 @@
 #include "named_process.h"
 
 #include "probe_run.h"
+#include "test_files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QThread>
 
-namespace {
-
-QByteArray procFile(qint64 pid, const char *file)
-{
-    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
-    return proc.open(QIODevice::ReadOnly) ? proc.readAll() : QByteArray();
-}
-
-} // namespace
+#include <sys/syscall.h>
 
 NamedProcess::NamedProcess(const QString &name)
     : m_name(name)
@@ -25,9 +17,10 @@ NamedProcess::NamedProcess(const QString &name)
                     {QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" sleep 600"), name});
     if (!m_process.waitForStarted(probeLimitMs))
         return;
-    // bash is running until its exec; only then does the name show.
+    // bash is running until its exec; only then does the name show, and the
+    // loader of sleep maps and touches its pages for a while yet.
     const QDeadlineTimer deadline(probeLimitMs);
-    while (!isListed() && !deadline.hasExpired())
+    while (!isAsleep() && !deadline.hasExpired())
         QThread::msleep(10);
 }
 
@@ -43,6 +36,24 @@ bool NamedProcess::isListed() const
 {
     return m_process.state() == QProcess::Running
         && procFile(pid(), "cmdline").startsWith(m_name.toLocal8Bit() + '\0');
+}
+
+bool NamedProcess::isAsleep() const
+{
+    if (!isListed())
+        return false;
+    // The number of the system call the process is blocked in; "running"
+    // while it runs, -1 while it waits outside a call (for a page, say).
+    const QByteArray call = procFile(pid(), "syscall").split(' ').value(0);
+    bool number = false;
+    const long callNumber = call.toLong(&number);
+    if (!number)
+        return false;
+#ifdef SYS_nanosleep
+    if (callNumber == SYS_nanosleep)
+        return true;
+#endif
+    return callNumber == SYS_clock_nanosleep;
 }
 
 qint64 NamedProcess::pid() const

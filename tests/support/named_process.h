@@ -4,7 +4,8 @@
 #include <QString>
 
 // A sleeping process of the test's own whose argv[0] is `name`, the way a
-// login shell shows as "-bash" in ps. It is ended when the object goes.
+// login shell shows as "-bash" in ps. The constructor waits, bounded, until it
+// sleeps; it is ended when the object goes.
 class NamedProcess
 {
 public:
@@ -15,6 +16,9 @@ public:
 
     // The process runs under its name, so ps lists it so.
     bool isListed() const;
+    // It is listed and blocked in its sleep: its start is over, and nothing
+    // of it (its size, its entries in /proc) changes until it is killed.
+    bool isAsleep() const;
     qint64 pid() const;
     // Its resident size in kB as the kernel reports it (VmRSS), 0 when unread.
     quint32 residentKb() const;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <future>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -47,16 +49,24 @@ ExchangeOnEvent::ExchangeOnEvent(const QString &watched, std::uint32_t events, c
     }
     if (m_inotify < 0)
         return;
-    m_thread = std::thread([this, a = QFile::encodeName(first), b = QFile::encodeName(second)] {
+    // A new thread runs at the usual priority until it has raised its own,
+    // and a loaded machine may not run it at all before the walk is over:
+    // the walk starts once the thread is ready to preempt it.
+    std::promise<void> ready;
+    const std::future<void> started = ready.get_future();
+    m_thread = std::thread([this, ready = std::move(ready), a = QFile::encodeName(first),
+                            b = QFile::encodeName(second)]() mutable {
         sched_param priority = {};
         priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        ready.set_value();
         pollfd watches[2] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
         while (::poll(watches, 2, -1) < 0) {
         }
         if (watches[0].revents & POLLIN)
             m_exchanged = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
     });
+    started.wait();
 }
 
 ExchangeOnEvent::~ExchangeOnEvent()

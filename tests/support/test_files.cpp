@@ -22,6 +22,11 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray procFile(qint64 pid, const char *name)
+{
+    return readFile(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+}
+
 void makeFifo(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).path());

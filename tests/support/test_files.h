@@ -10,6 +10,10 @@ void writeFile(const QString &path, const QByteArray &contents);
 // The whole file, or an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// The file `name` of the process's entry in /proc, or an empty array when it
+// cannot be read (the process has ended).
+QByteArray procFile(qint64 pid, const char *name);
+
 // Puts a FIFO at `path` in place of any file there, creating the directories
 // above it; stops the test program when it cannot. Nobody writes to it, so a
 // reader that opens it waits for ever.
