@@ -128,8 +128,10 @@ void TestChildProcess::runChildProcess_reportsWhatBecameOfTheChild_data()
     QTest::newRow("pipeline ended by SIGPIPE")
         << QStringList{"sh", "-c", "yes | head -n 1"} << 10000 << true << true << 0
         << QByteArray("y\n") << QByteArray();
+    // The limit is far beyond what the shell needs to print, even on a
+    // loaded machine with a cold cache: what it printed is then always in.
     QTest::newRow("past the limit")
-        << QStringList{"sh", "-c", "echo early; exec sleep 30"} << 2000 << true << false << 9
+        << QStringList{"sh", "-c", "echo early; exec sleep 300"} << 10000 << true << false << 9
         << QByteArray("early\n") << QByteArray();
     // A tool that prints without end must not take the program's memory:
     // past 4 MiB it is ended as at its time limit, and what was read is kept.
@@ -222,7 +224,8 @@ void TestChildProcess::runChildProcess_endsAChildPastItsLimitWithWhatItStarted()
     tools.script(QStringLiteral("hung-tool"),
                  "/bin/sleep 300 & echo $$ $! > '" + pidFile + "'; wait");
 
-    const ChildRun run = runChildProcess(QStringLiteral("hung-tool"), {}, 3000);
+    // Long enough for the tool to have written its pids on any machine.
+    const ChildRun run = runChildProcess(QStringLiteral("hung-tool"), {}, 10000);
     QVERIFY(run.started);
     QVERIFY(!run.finished);
 
