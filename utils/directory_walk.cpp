@@ -213,7 +213,7 @@ void DirectoryWalk::warnUnreadable(const QByteArray &path, int error) const
 // Whether `fd`, on `device`, lies in a kernel pseudo file system other than
 // the one the walk started in. A device is one file system: each is asked
 // once.
-bool DirectoryWalk::isForeignKernelTree(dev_t device, int fd)
+bool DirectoryWalk::isForeignKernelTree(dev_t device, int fd) const
 {
     if (device == m_startDevice)
         return false;
@@ -229,7 +229,7 @@ bool DirectoryWalk::isForeignKernelTree(dev_t device, int fd)
 // A kernel file reached through a link or a mount point may block its reader
 // or never end ("/proc/self/pagemap" would be 256 GiB of reads). What is
 // asked is what the name leads to, opened only as a place, never as a file.
-bool DirectoryWalk::isForeignKernelFile(int directory, const Listed &listed)
+bool DirectoryWalk::isForeignKernelFile(int directory, const Listed &listed) const
 {
     if (listed.device == m_startDevice)
         return false;
@@ -246,10 +246,7 @@ bool DirectoryWalk::isForeignKernelFile(int directory, const Listed &listed)
 bool DirectoryWalk::mayRead(int fd) const
 {
     struct stat status = {};
-    struct statfs fileSystem = {};
-    return ::fstat(fd, &status) == 0
-           && (status.st_dev == m_startDevice
-               || (::fstatfs(fd, &fileSystem) == 0 && !isKernelPseudoFileSystem(fileSystem.f_type)));
+    return ::fstat(fd, &status) == 0 && !isForeignKernelTree(status.st_dev, fd);
 }
 
 // A link met before the directory it leads to would otherwise give that

@@ -97,8 +97,8 @@ private:
 
     void walk(int start, WalkVisitor &visitor);
     const QSet<DirectoryIdentity> &treeDirectories(int start);
-    bool isForeignKernelFile(int directory, const Listed &listed);
-    bool isForeignKernelTree(dev_t device, int fd);
+    bool isForeignKernelFile(int directory, const Listed &listed) const;
+    bool isForeignKernelTree(dev_t device, int fd) const;
     void warn(const char *reason, const QByteArray &path) const;
     void warnUnreadable(const QByteArray &path, int error) const;
 
@@ -113,7 +113,7 @@ private:
     std::unique_ptr<QSet<DirectoryIdentity>> m_treeDirectories;
     // Whether each file system met, by device, is a kernel pseudo file
     // system.
-    QHash<dev_t, bool> m_kernelDevices;
+    mutable QHash<dev_t, bool> m_kernelDevices;
 };
 
 // Whether the directory is missing or holds no visible file or directory; it
