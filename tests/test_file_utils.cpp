@@ -1531,15 +1531,23 @@ void TestFileUtils::delFilesInDir_entersNoDirectoryExchangedForALink()
 void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName_data()
 {
     QTest::addColumn<QString>("form");
-    QTest::newRow("FIFO bound over the file") << "fifo";
-    QTest::newRow("/dev/zero bound over the file") << "device";
-    QTest::newRow("file exchanged for a FIFO after the listing") << "exchange";
-    QTest::newRow("file exchanged for a link to /proc/self/pagemap after the listing") << "kernel exchange";
+    // What is said of "b": nothing where the listing saw no file there, and
+    // where the file went after it, why it was not read. A copy that read it
+    // and then failed would say "cannot copy" instead.
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("FIFO bound over the file") << "fifo" << QStringList();
+    QTest::newRow("/dev/zero bound over the file") << "device" << QStringList();
+    QTest::newRow("file exchanged for a FIFO after the listing")
+        << "exchange" << QStringList{QStringLiteral("[ copyDirectory ] not a regular file, not copied: b")};
+    QTest::newRow("file exchanged for a link to /proc/self/pagemap after the listing")
+        << "kernel exchange"
+        << QStringList{QStringLiteral("[ copyDirectory ] a file of a kernel pseudo file system, not copied: b")};
 }
 
 void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
 {
     QFETCH(QString, form);
+    QFETCH(QStringList, warnings);
     QTemporaryDir root;
     QStringList entries{QStringLiteral("src/b"), QStringLiteral("src/c"), QStringLiteral("copy/")};
     // Copied before "b" is reached: the exchange has long been made then.
@@ -1579,6 +1587,7 @@ void TestFileUtils::copyDirectory_readsNoFifoOrDeviceAtAFileName()
     QVERIFY(walk.lines.contains(QStringLiteral("a0499")));
     QVERIFY(walk.lines.contains(QStringLiteral("c")));
     QVERIFY(!walk.lines.contains(QStringLiteral("b")));
+    QCOMPARE(relativeWarnings(walk.warnings, src), warnings);
     if (exchange)
         QVERIFY(exchange->exchanged());
 }
