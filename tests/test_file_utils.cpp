@@ -410,6 +410,8 @@ private slots:
     void walks_completeUnderAFewDescriptors();
     void walks_sayWhatTheyLeaveWithTooFewDescriptors();
     void walks_openEachDirectoryAFewTimesHoweverManyLinksReturn();
+    void walks_goNoFurtherWhenTheTreeAboveThemIsMoved_data();
+    void walks_goNoFurtherWhenTheTreeAboveThemIsMoved();
     void walks_holdMemoryLinearInTheDepth_data();
     void walks_holdMemoryLinearInTheDepth();
     void walks_keepEachTreeDirectoryUnderItsOwnName_data();
@@ -1198,6 +1200,100 @@ void TestFileUtils::walks_openEachDirectoryAFewTimesHoweverManyLinksReturn()
     for (auto it = watched.constBegin(); it != watched.constEnd(); ++it)
         QVERIFY2(opens.value(it.key()) <= opensOfADirectory,
                  qPrintable(QStringLiteral("%1 opened %2 times").arg(it.value()).arg(opens.value(it.key()))));
+}
+
+namespace {
+
+// "a" holds "b", a chain deeper than the levels a walk holds open, a link to
+// "outside", another such chain, and after them a file and a directory. The
+// hidden "other" holds the same names, "b" empty and the directory a file of
+// its own: a walk that goes on in it in the place of "a" reaches that file.
+QStringList movedTree()
+{
+    return levelChain(QStringLiteral("src/a/b"), linkedChainDepth, {})
+           + levelChain(QStringLiteral("outside"), linkedChainDepth, {})
+           + QStringList{QStringLiteral("src/a/link -> ../../outside"), QStringLiteral("src/a/z-file"),
+                         QStringLiteral("src/a/zdir/kept"), QStringLiteral("src/.other/b/"),
+                         QStringLiteral("src/.other/z-file"), QStringLiteral("src/.other/zdir/secret")};
+}
+
+} // namespace
+
+void TestFileUtils::walks_goNoFurtherWhenTheTreeAboveThemIsMoved_data()
+{
+    QTest::addColumn<QString>("function");
+    // What changes places with its namesake, below the start, as the walk
+    // opens `watched`, below the root.
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("namesake");
+    QTest::addColumn<QString>("watched");
+    // The files listed, those of the copy, or those the deletion left.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("stoppedAt");
+    const QStringList chainB = prefixed(QStringLiteral("a/b/"), levelChainFiles(linkedChainDepth, {}));
+    QStringList reachedThroughTheLink =
+        chainB + prefixed(QStringLiteral("a/link/"), levelChainFiles(linkedChainDepth, {}));
+    reachedThroughTheLink.sort();
+    QStringList chainBSorted = chainB;
+    chainBSorted.sort();
+    // Back from the link's target only the names from the start lead to
+    // "a", and they lead into "other"; back up from "b", ".." leads there.
+    // The deletion enters no link, so only the second concerns it.
+    for (const char *function : {"collectFiles", "copyDirectory"}) {
+        QTest::addRow("%s, back from a link", function)
+            << QString::fromLatin1(function) << "a" << ".other" << "outside" << reachedThroughTheLink << "a/link";
+        QTest::addRow("%s, back up through ..", function)
+            << QString::fromLatin1(function) << "a/b" << ".other/b" << "src/a/b" << chainBSorted << "a/b";
+    }
+    QTest::newRow("delFilesInDir, back up through ..")
+        << "delFilesInDir" << "a/b" << ".other/b" << "src/a/b"
+        << QStringList{QStringLiteral(".other/z-file"), QStringLiteral(".other/zdir/secret"),
+                       QStringLiteral("a/z-file"), QStringLiteral("a/zdir/kept")}
+        << "a/b";
+}
+
+void TestFileUtils::walks_goNoFurtherWhenTheTreeAboveThemIsMoved()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, moved);
+    QFETCH(QString, namesake);
+    QFETCH(QString, watched);
+    QFETCH(QStringList, files);
+    QFETCH(QString, stoppedAt);
+    QTemporaryDir root;
+    create(root.path(), movedTree());
+    const QString src = root.filePath(QStringLiteral("src"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+
+    ChildWalk walk = walkInChild([&] {
+        // The walk's own opening of the directory is the event.
+        ExchangeOnEvent exchange(root.filePath(watched), IN_OPEN, QDir(src).filePath(moved),
+                                 QDir(src).filePath(namesake), ExchangeOnEvent::Maker::ThisThread);
+        QStringList reached;
+        if (function == QLatin1String("collectFiles")) {
+            reached = filesBelow(src);
+        } else if (function == QLatin1String("copyDirectory")) {
+            copyDirectory(src, copy);
+            reached = filesOnly(entriesBelow(copy));
+        } else {
+            delFilesInDir(src);
+            reached = filesOnly(entriesBelow(src));
+        }
+        reached.sort();
+        return reached << (exchange.exchanged() ? QStringLiteral("exchanged") : QStringLiteral("not exchanged"));
+    });
+
+    QVERIFY2(walk.finished, "still walking at the limit");
+    QCOMPARE(walk.lines.takeLast(), QStringLiteral("exchanged"));
+    // Beside the two chains: the files of "a" after them, and those of
+    // "other" that a walk going on in its place reaches.
+    const QRegularExpression besideTheChains(QStringLiteral("^(?!a/b/|a/link/)"));
+    QCOMPARE(walk.lines.filter(besideTheChains).join(QStringLiteral(", ")),
+             files.filter(besideTheChains).join(QStringLiteral(", ")));
+    QCOMPARE(walk.lines, files);
+    QCOMPARE(relativeWarnings(walk.warnings, src),
+             linesOfEachFunction({function},
+                                 {QStringLiteral("stops, the tree was moved while walked: ") + stoppedAt}));
 }
 
 void TestFileUtils::walks_holdMemoryLinearInTheDepth_data()

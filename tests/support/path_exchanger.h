@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
+
+#include <signal.h>
 
 // Swaps two paths over and over (renameat2 with RENAME_EXCHANGE) on a thread
 // of its own while it lives: a reader that checks what is at a path and then
@@ -29,13 +32,24 @@ private:
 // Exchanges two paths once (renameat2 with RENAME_EXCHANGE), as soon as the
 // first inotify event of `events` happens in the directory `watched`: a walk
 // that listed a directory and acted on its first entry finds, at the next,
-// the other file in its place. The exchange thread asks for real-time
-// priority, so that busy processors do not hold it back (granted to root).
+// the other file in its place.
 class ExchangeOnEvent
 {
 public:
+    enum class Maker {
+        // A thread of its own, woken by the event, for an event that another
+        // process causes. It asks for real-time priority, so that busy
+        // processors do not hold it back (granted to root).
+        OwnThread,
+        // The thread that makes the object, signalled by the kernel as it
+        // queues the event: for an event that this thread causes, the exchange
+        // is made before the call that caused it returns, whoever may raise
+        // priorities and however busy the processors. One object at a time.
+        ThisThread,
+    };
+
     ExchangeOnEvent(const QString &watched, std::uint32_t events, const QString &first,
-                    const QString &second);
+                    const QString &second, Maker maker = Maker::OwnThread);
     ~ExchangeOnEvent();
     ExchangeOnEvent(const ExchangeOnEvent &) = delete;
     ExchangeOnEvent &operator=(const ExchangeOnEvent &) = delete;
@@ -46,8 +60,17 @@ public:
     bool exchanged() const { return m_exchanged; }
 
 private:
+    static void exchangeOnSignal(int);
+    bool makeExchange();
+    void makeOnOwnThread();
+    void makeOnSignal();
+
+    const QByteArray m_first;
+    const QByteArray m_second;
     int m_inotify = -1;
     int m_stop = -1;
     std::atomic<bool> m_exchanged{false};
     std::thread m_thread;
+    bool m_signalled = false;
+    struct sigaction m_savedAction = {};
 };
