@@ -1881,6 +1881,22 @@ bool crowdMountTable(PrivateMounts &mounts, const QString &root, int bytes)
 // Beyond the bound of the small files a reader takes.
 constexpr int crowdedTableBytes = (1 << 20) + (1 << 18);
 
+// The copy to `dst` wrote `copied` and said nothing, or, when `copied` is
+// empty, was refused as one into its own source and wrote nothing.
+void expectCopied(const ChildWalk &walk, const QString &dst, const QStringList &copied)
+{
+    QVERIFY2(walk.finished, "still copying at the limit");
+    if (copied.isEmpty()) {
+        QCOMPARE(walk.warnings,
+                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
+                                 .arg(dst)});
+        QVERIFY(!QFileInfo::exists(dst));
+    } else {
+        QCOMPARE(walk.warnings, QStringList());
+        QCOMPARE(entriesBelow(dst), copied);
+    }
+}
+
 void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data()
 {
     QTest::addColumn<QString>("source");
@@ -2001,16 +2017,7 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
         return QStringList();
     });
 
-    QVERIFY2(walk.finished, "still copying at the limit");
-    if (copied.isEmpty()) {
-        QCOMPARE(walk.warnings,
-                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
-                                 .arg(dst)});
-        QVERIFY(!QFileInfo::exists(dst));
-    } else {
-        QCOMPARE(walk.warnings, QStringList());
-        QCOMPARE(entriesBelow(dst), copied);
-    }
+    expectCopied(walk, dst, copied);
 }
 
 // As many overlays on one lower layer as a host running as many containers
@@ -2066,16 +2073,7 @@ void TestFileUtils::copyDirectory_refusesOnlyWhatOneOfManyOverlaysOnALayerShows(
         return QStringList();
     });
 
-    QVERIFY2(walk.finished, "still copying at the limit");
-    if (copied.isEmpty()) {
-        QCOMPARE(walk.warnings,
-                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
-                                 .arg(dst)});
-        QVERIFY(!QFileInfo::exists(dst));
-    } else {
-        QCOMPARE(walk.warnings, QStringList());
-        QCOMPARE(entriesBelow(dst), copied);
-    }
+    expectCopied(walk, dst, copied);
 }
 
 void TestFileUtils::copyDirectory_refusesWhereTheMountTableLeavesNoAnswer_data()
