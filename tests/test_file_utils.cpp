@@ -435,6 +435,10 @@ private slots:
     void copyDirectory_keepsTheHolesOfSparseFiles();
     void copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data();
     void copyDirectory_refusesADestinationAnOverlayShowsInTheSource();
+    void copyDirectory_refusesOnlyWhatOneOfManyOverlaysOnALayerShows_data();
+    void copyDirectory_refusesOnlyWhatOneOfManyOverlaysOnALayerShows();
+    void copyDirectory_refusesWhereTheMountTableLeavesNoAnswer_data();
+    void copyDirectory_refusesWhereTheMountTableLeavesNoAnswer();
     void removeUsbDriveFiles_logsMissingDriverFiles();
     void removeUsbDriveFiles_leavesTheCurrentDirectoryAlone();
 };
@@ -1948,48 +1952,106 @@ void TestFileUtils::copyDirectory_keepsTheHolesOfSparseFiles()
                             .arg(source.st_blocks)));
 }
 
+// Room for the overlay cases' trees and far less than a copy that met
+// itself would take: one that runs on fails here soon.
+const QByteArray overlayCaseRoom("size=16m,nr_inodes=4096");
+
+// The mount table of a host with thousands of mounts: a directory of a long
+// name bound over and over at another below `root`, until the table holds
+// more than `bytes`.
+bool crowdMountTable(PrivateMounts &mounts, const QString &root, int bytes)
+{
+    const QString source = root + QLatin1Char('/') + QString(200, QLatin1Char('s'));
+    const QString target = root + QLatin1Char('/') + QString(200, QLatin1Char('t'));
+    if (!QDir().mkpath(source) || !QDir().mkpath(target))
+        return false;
+    while (readFile(QStringLiteral("/proc/self/mountinfo")).size() <= bytes) {
+        for (int bind = 0; bind < 256; ++bind) {
+            if (!mounts.bind(source, target))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Beyond the bound of the small files a reader takes.
+constexpr int crowdedTableBytes = (1 << 20) + (1 << 18);
+
+// The copy to `dst` wrote `copied` and said nothing, or, when `copied` is
+// empty, was refused as one into its own source and wrote nothing.
+void expectCopied(const ChildWalk &walk, const QString &dst, const QStringList &copied)
+{
+    QVERIFY2(walk.finished, "still copying at the limit");
+    if (copied.isEmpty()) {
+        QCOMPARE(walk.warnings,
+                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
+                                 .arg(dst)});
+        QVERIFY(!QFileInfo::exists(dst));
+    } else {
+        QCOMPARE(walk.warnings, QStringList());
+        QCOMPARE(entriesBelow(dst), copied);
+    }
+}
+
 void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
     // How the mount names the layers: "absolute", "relative" to the current
-    // directory, or through links whose names hold a blank and a colon.
+    // directory, through links whose names hold a blank and a colon ("odd"),
+    // or with the backslash escapes the overlay reads for a comma, a colon and
+    // a backslash ("escaped").
     QTest::addColumn<QString>("naming");
     // A directory of the view where a file system of its own is mounted, or
     // nothing.
     QTest::addColumn<QString>("mountedInView");
+    // Whether the mount table holds more than a megabyte beside the overlay.
+    QTest::addColumn<bool>("crowded");
     // What the destination holds after the copy; nothing when it is refused.
     QTest::addColumn<QStringList>("copied");
     // The overlay "outer/m" shows the lower layer "l" below the upper "u".
-    QTest::newRow("its view into its upper layer") << "outer/m" << "u/ld2" << "absolute" << "" << QStringList();
+    QTest::newRow("its view into its upper layer")
+        << "outer/m" << "u/ld2" << "absolute" << "" << false << QStringList();
     QTest::newRow("its view into its upper layer, the layers named relative")
-        << "outer/m" << "u/ld2" << "relative" << "" << QStringList();
+        << "outer/m" << "u/ld2" << "relative" << "" << false << QStringList();
     QTest::newRow("its view into its upper layer, the layers' names with a blank and a colon")
-        << "outer/m" << "u/ld2" << "odd" << "" << QStringList();
-    QTest::newRow("its upper layer into its view") << "u" << "outer/m/x" << "absolute" << "" << QStringList();
-    QTest::newRow("its view into its lower layer") << "outer/m" << "l/x" << "absolute" << "" << QStringList();
+        << "outer/m" << "u/ld2" << "odd" << "" << false << QStringList();
+    QTest::newRow("its view into its upper layer, the layers named with backslash escapes")
+        << "outer/m" << "u/ld2" << "escaped" << "" << false << QStringList();
+    QTest::newRow("its view into its lower layer, the layers named with backslash escapes")
+        << "outer/m" << "l/x" << "escaped" << "" << false << QStringList();
+    QTest::newRow("its view into its upper layer, beside a mount table of over a megabyte")
+        << "outer/m" << "u/ld2" << "absolute" << "" << true << QStringList();
+    QTest::newRow("its view into its lower layer, beside a mount table of over a megabyte")
+        << "outer/m" << "l/x" << "absolute" << "" << true << QStringList();
+    QTest::newRow("its upper layer into its view") << "u" << "outer/m/x" << "absolute" << "" << false
+                                                   << QStringList();
+    QTest::newRow("its view into its lower layer") << "outer/m" << "l/x" << "absolute" << "" << false
+                                                   << QStringList();
     QTest::newRow("a directory of its view into its upper layer")
-        << "outer/m/ld" << "u/ld/x" << "absolute" << "" << QStringList();
+        << "outer/m/ld" << "u/ld/x" << "absolute" << "" << false << QStringList();
     QTest::newRow("a directory of its upper layer into its view")
-        << "u/ud" << "outer/m/ud/x" << "absolute" << "" << QStringList();
-    QTest::newRow("a tree holding its view into its upper layer") << "outer" << "u/x" << "absolute" << "" << QStringList();
+        << "u/ud" << "outer/m/ud/x" << "absolute" << "" << false << QStringList();
+    QTest::newRow("a tree holding its view into its upper layer")
+        << "outer" << "u/x" << "absolute" << "" << false << QStringList();
     // Nothing written there shows in the source.
     QTest::newRow("its lower layer into its view")
-        << "l" << "outer/m/x" << "absolute" << ""
+        << "l" << "outer/m/x" << "absolute" << "" << false
         << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile")};
     QTest::newRow("its upper layer into its lower layer")
-        << "u" << "l/x" << "absolute" << ""
+        << "u" << "l/x" << "absolute" << "" << false
         << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
     // As on a system whose root is an overlay, with the upper layer on a
     // file system mounted inside it: what is written there is not written
     // through the view.
     QTest::newRow("its upper layer into a file system mounted in its view")
-        << "u" << "outer/m/ud/x" << "absolute" << "ud"
+        << "u" << "outer/m/ud/x" << "absolute" << "ud" << false
         << QStringList{QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
-    QTest::newRow("its view elsewhere")
-        << "outer/m" << "elsewhere" << "absolute" << ""
-        << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile"),
-                       QStringLiteral("ud/"), QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+    const QStringList wholeView{QStringLiteral("ld/"),   QStringLiteral("ld/lf"), QStringLiteral("lfile"),
+                                QStringLiteral("ud/"),   QStringLiteral("ud/uf"), QStringLiteral("ufile")};
+    QTest::newRow("its view elsewhere") << "outer/m" << "elsewhere" << "absolute" << "" << false << wholeView;
+    QTest::newRow("its view elsewhere, beside a mount table of over a megabyte")
+        << "outer/m" << "elsewhere" << "absolute" << "" << true << wholeView;
 }
 
 // The merged view and its layers carry devices of their own, yet what is
@@ -2001,6 +2063,7 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
     QFETCH(QString, destination);
     QFETCH(QString, naming);
     QFETCH(QString, mountedInView);
+    QFETCH(bool, crowded);
     QFETCH(QStringList, copied);
     if (!PrivateMounts::available())
         QSKIP("needs a mount namespace of the test's own (root)");
@@ -2008,26 +2071,40 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
     PrivateMounts mounts;
     // The layers on a file system that takes them whatever the temporary
     // directory's.
-    QVERIFY2(mounts.mountTmpfs(root.path()), qPrintable(mounts.error()));
+    QVERIFY2(mounts.mountTmpfs(root.path(), overlayCaseRoom), qPrintable(mounts.error()));
     create(root.path(), {QStringLiteral("l/ld/lf"), QStringLiteral("l/lfile"), QStringLiteral("u/ud/uf"),
                          QStringLiteral("u/ufile"), QStringLiteral("w/"), QStringLiteral("outer/o"),
                          QStringLiteral("outer/m/")});
     const QString current = QDir::currentPath();
     const auto restoreCurrent = qScopeGuard([&current] { QDir::setCurrent(current); });
-    QStringList layers{QStringLiteral("l"), QStringLiteral("u")};
+    QStringList lowers{QStringLiteral("l")};
+    QString upper = QStringLiteral("u");
     if (naming == QLatin1String("odd")) {
         create(root.path(), {QStringLiteral("lo w:er -> l"), QStringLiteral("up per: -> u")});
         // A colon would part two lower layers.
-        layers = QStringList{QStringLiteral("lo w\\:er"), QStringLiteral("up per:")};
+        lowers = QStringList{QStringLiteral("lo w\\:er")};
+        upper = QStringLiteral("up per:");
+    } else if (naming == QLatin1String("escaped")) {
+        create(root.path(), {QStringLiteral("e/"), QStringLiteral("e:mpty\\ -> e"),
+                             QStringLiteral("l,o:w\\er -> l"), QStringLiteral("u,p:p\\er -> u")});
+        // The first lower layer ends in an escaped backslash, so the colon
+        // after it parts the two.
+        lowers = QStringList{QStringLiteral("e\\:mpty\\\\"), QStringLiteral("l\\,o\\:w\\\\er")};
+        upper = QStringLiteral("u\\,p\\:p\\\\er");
     }
     const QString prefix = naming == QLatin1String("relative") ? QString() : root.path() + QLatin1Char('/');
+    QStringList named;
+    for (const QString &lower : lowers)
+        named << prefix + lower;
     QVERIFY(QDir::setCurrent(root.path()));
-    QVERIFY2(mounts.mountOverlay({prefix + layers.at(0)}, prefix + layers.at(1), prefix + QStringLiteral("w"),
+    QVERIFY2(mounts.mountOverlay(named, prefix + upper, prefix + QStringLiteral("w"),
                                  root.filePath(QStringLiteral("outer/m"))),
              qPrintable(mounts.error()));
     if (!mountedInView.isEmpty())
         QVERIFY2(mounts.mountTmpfs(root.filePath(QStringLiteral("outer/m/") + mountedInView)),
                  qPrintable(mounts.error()));
+    if (crowded)
+        QVERIFY2(crowdMountTable(mounts, root.path(), crowdedTableBytes), qPrintable(mounts.error()));
     const QString src = root.filePath(source);
     const QString dst = root.filePath(destination);
 
@@ -2036,16 +2113,115 @@ void TestFileUtils::copyDirectory_refusesADestinationAnOverlayShowsInTheSource()
         return QStringList();
     });
 
-    QVERIFY2(walk.finished, "still copying at the limit");
-    if (copied.isEmpty()) {
-        QCOMPARE(walk.warnings,
-                 QStringList{QStringLiteral("[ copyDirectory ] dir_dst lies inside dir_src, not copied: \"%1\"")
-                                 .arg(dst)});
-        QVERIFY(!QFileInfo::exists(dst));
-    } else {
-        QCOMPARE(walk.warnings, QStringList());
-        QCOMPARE(entriesBelow(dst), copied);
+    expectCopied(walk, dst, copied);
+}
+
+// As many overlays on one lower layer as a host running as many containers
+// of one image mounts.
+constexpr int overlaysOnOneLayer = 70;
+
+void TestFileUtils::copyDirectory_refusesOnlyWhatOneOfManyOverlaysOnALayerShows_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    // What the destination holds after the copy; nothing when it is refused.
+    QTest::addColumn<QStringList>("copied");
+    // The overlays "m0" to "m69" each show the lower layer "l" below an upper
+    // layer of their own, "u0" to "u69".
+    const QString last = QString::number(overlaysOnOneLayer - 1);
+    QTest::newRow("an unrelated tree into the shared layer")
+        << "elsewhere" << "l/x" << QStringList{QStringLiteral("e/"), QStringLiteral("e/ef"), QStringLiteral("efile")};
+    QTest::newRow("the shared layer into the view of one")
+        << "l" << "m0/x" << QStringList{QStringLiteral("ld/"), QStringLiteral("ld/lf"), QStringLiteral("lfile")};
+    QTest::newRow("the view of the last into the shared layer") << "m" + last << "l/x" << QStringList();
+    QTest::newRow("the view of the last into its upper layer") << "m" + last << "u" + last + "/x"
+                                                                << QStringList();
+}
+
+// Each overlay shows what is written into the shared layer: a copy is refused
+// for what one of them shows in the source, however many there are, and for
+// nothing else.
+void TestFileUtils::copyDirectory_refusesOnlyWhatOneOfManyOverlaysOnALayerShows()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, copied);
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    PrivateMounts mounts;
+    QVERIFY2(mounts.mountTmpfs(root.path(), overlayCaseRoom), qPrintable(mounts.error()));
+    create(root.path(), {QStringLiteral("l/ld/lf"), QStringLiteral("l/lfile"), QStringLiteral("elsewhere/e/ef"),
+                         QStringLiteral("elsewhere/efile")});
+    for (int overlay = 0; overlay < overlaysOnOneLayer; ++overlay) {
+        const auto layer = [&root, overlay](char kind) {
+            return root.filePath(QStringLiteral("%1%2").arg(QLatin1Char(kind)).arg(overlay));
+        };
+        QVERIFY(QDir().mkdir(layer('u')) && QDir().mkdir(layer('w')) && QDir().mkdir(layer('m')));
+        QVERIFY2(mounts.mountOverlay({root.filePath(QStringLiteral("l"))}, layer('u'), layer('w'), layer('m')),
+                 qPrintable(mounts.error()));
     }
+    const QString src = root.filePath(source);
+    const QString dst = root.filePath(destination);
+
+    const ChildWalk walk = walkInChild([&src, &dst] {
+        copyDirectory(src, dst);
+        return QStringList();
+    });
+
+    expectCopied(walk, dst, copied);
+}
+
+void TestFileUtils::copyDirectory_refusesWhereTheMountTableLeavesNoAnswer_data()
+{
+    // "hidden": an empty file system over /proc, as in a tree entered without
+    // one; "circle": names of layers covered by mounts made after them.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the mount table cannot be read")
+        << "hidden" << "cannot read the mount table to tell where dir_dst shows, not copied:";
+    QTest::newRow("the overlays lead round in a circle")
+        << "circle" << "the overlays of the mount table lead round in a circle, not copied:";
+}
+
+// Without an answer from the table, a copy of a tree that nothing shows at
+// the destination is still refused: an overlay it cannot rule out could show
+// it there, and the copy would run for ever.
+void TestFileUtils::copyDirectory_refusesWhereTheMountTableLeavesNoAnswer()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, refusal);
+    if (!PrivateMounts::available())
+        QSKIP("needs a mount namespace of the test's own (root)");
+    QTemporaryDir root;
+    PrivateMounts mounts;
+    QVERIFY2(mounts.mountTmpfs(root.path(), overlayCaseRoom), qPrintable(mounts.error()));
+    create(root.path(), {QStringLiteral("elsewhere/efile"), QStringLiteral("la/s/"), QStringLiteral("ua/"),
+                         QStringLiteral("wa/"), QStringLiteral("a/"), QStringLiteral("lb/"), QStringLiteral("ub/"),
+                         QStringLiteral("wb/")});
+    const auto path = [&root](const char *name) { return root.filePath(QLatin1String(name)); };
+    if (table == QLatin1String("hidden")) {
+        QVERIFY2(mounts.mountTmpfs(QStringLiteral("/proc")), qPrintable(mounts.error()));
+    } else {
+        // The overlay "a" writes into "ua", over which the overlay "b" is
+        // mounted; "b" writes into "ub", over which the directory "s" of "a"
+        // is bound. Each name read from the table leads into the other, one
+        // level deeper each time round.
+        QVERIFY2(mounts.mountOverlay({path("la")}, path("ua"), path("wa"), path("a")), qPrintable(mounts.error()));
+        QVERIFY2(mounts.mountOverlay({path("lb")}, path("ub"), path("wb"), path("ua")), qPrintable(mounts.error()));
+        QVERIFY2(mounts.bind(path("a/s"), path("ub")), qPrintable(mounts.error()));
+    }
+    const QString src = path("elsewhere");
+    const QString dst = path("a/s/k");
+
+    const ChildWalk walk = walkInChild([&src, &dst] {
+        copyDirectory(src, dst);
+        return QStringList();
+    });
+
+    QVERIFY2(walk.finished, "still looking at the limit");
+    QCOMPARE(walk.warnings, QStringList{QStringLiteral("[ copyDirectory ] %1 \"%2\"").arg(refusal, dst)});
+    QVERIFY(!QFileInfo::exists(dst));
 }
 
 void TestFileUtils::removeUsbDriveFiles_logsMissingDriverFiles()

@@ -15,10 +15,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
 namespace {
+
+// The mount table grows with the machine's mounts (a host of a few thousand
+// holds more than a megabyte of it), and only the kernel writes it: it is
+// read whole, as far as the reader can hold.
+constexpr int mountTableLimit = std::numeric_limits<int>::max();
 
 // The mount table, read once for a whole guard.
 struct MountTable
@@ -31,7 +37,7 @@ struct MountTable
 
     static MountTable read()
     {
-        const SmallFile table = readSmallFile(QStringLiteral("/proc/self/mountinfo"), smallFileLimit);
+        const SmallFile table = readSmallFile(QStringLiteral("/proc/self/mountinfo"), mountTableLimit);
         MountTable mounts;
         for (const QByteArray &line : table.content.split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
@@ -43,8 +49,7 @@ struct MountTable
         return mounts;
     }
 
-    // Whether the mount `id` is one; true when the table cannot be read.
-    bool isBindMount(quint64 id) const { return !readable || bindMounts.contains(id); }
+    bool isBindMount(quint64 id) const { return bindMounts.contains(id); }
 };
 
 // The path the kernel gives an open directory, or null when it gives none
@@ -316,31 +321,50 @@ bool liesInside(const Ancestry &ancestry, const struct stat &source, const QStri
     return search.found();
 }
 
-// More places than any sane stack of overlays shows one directory in: the
-// mount table leads in a circle, and the copy is refused rather than risked.
-constexpr int placesLimit = 64;
+// The most steps from the destination to a place it shows in: each step
+// passes through a directory of an overlay, its view or one of its layers.
+// A chain of more has passed through one of them twice, and the table leads
+// round in a circle that would lead on for ever; no real stack of overlays
+// comes near, however many overlays share a layer.
+int longestChain(const std::vector<ReachedOverlay> &overlays)
+{
+    int directories = 0;
+    for (const ReachedOverlay &overlay : overlays)
+        directories += 1 + int(overlay.layers.size());
+    return directories;
+}
 
 } // namespace
 
-bool destinationInsideSource(const QString &destination, const QString &srcDir)
+const char *copyRefusal(const QString &destination, const QString &srcDir)
 {
     struct stat source = {};
     if (::stat(QFile::encodeName(srcDir.isEmpty() ? QStringLiteral(".") : srcDir).constData(), &source) != 0
         || !S_ISDIR(source.st_mode))
-        return false;
+        return nullptr;
     const MountTable mounts = MountTable::read();
+    // Without the table no overlay is known, and one may show the destination
+    // in the source.
+    if (!mounts.readable)
+        return "cannot read the mount table to tell where dir_dst shows, not copied:";
     const std::vector<ReachedOverlay> overlays = reachOverlays(mounts.overlays);
+    const int mostSteps = longestChain(overlays);
+    // Found breadth first, so that each place keeps the fewest steps that
+    // reach it.
     QVector<Place> places{{QFile::encodeName(destination), true}};
+    QVector<int> steps{0};
     for (int index = 0; index < places.size(); ++index) {
-        if (index == placesLimit)
-            return true;
         const Ancestry ancestry = ancestryOf(places.at(index).path, mounts);
         if (liesInside(ancestry, source, srcDir))
-            return true;
+            return "dir_dst lies inside dir_src, not copied:";
         for (const Place &place : placesThroughOverlays(ancestry, places.at(index).written, overlays)) {
-            if (!places.contains(place))
-                places.append(place);
+            if (places.contains(place))
+                continue;
+            if (steps.at(index) == mostSteps)
+                return "the overlays of the mount table lead round in a circle, not copied:";
+            places.append(place);
+            steps.append(steps.at(index) + 1);
         }
     }
-    return false;
+    return nullptr;
 }

@@ -186,10 +186,8 @@ void copyDirectory(const QString &srcDir, const QString &dstDir)
     // An empty destination names the current directory, as it does for QDir;
     // with the separator appended it would name "/" instead.
     const QString destination = dstDir.isEmpty() ? QStringLiteral(".") : dstDir;
-    if (destinationInsideSource(destination, srcDir)) {
-        warnCopy("dir_dst lies inside dir_src, not copied:", destination);
-        return;
-    }
+    if (const char *refusal = copyRefusal(destination, srcDir))
+        return warnCopy(refusal, destination);
     if (!QDir(destination).exists()) {
         qInfo() << "[" << "copyDirectory" << "]" << " dir_dst not exist.";
         QDir().mkpath(destination);

@@ -2,8 +2,8 @@
 
 namespace {
 
-// The table writes a blank, a tab, a line end, a backslash (and, in a layer,
-// a comma or a colon) as a backslash and three octal digits.
+// The table writes a blank, a tab, a line end, a backslash and, in the file
+// system's options, a comma as a backslash and three octal digits.
 QByteArray unescaped(const QByteArray &field)
 {
     QByteArray text;
@@ -22,14 +22,30 @@ QByteArray unescaped(const QByteArray &field)
     return text;
 }
 
-// The value of `name` among the comma-separated options, null when missing.
-QByteArray optionValue(const QByteArrayList &options, const QByteArray &name)
+// The layers a value names as the overlay reads its own escapes, which the
+// table keeps as the mounter wrote them: a backslash takes the next character
+// as it stands (a comma, a colon, a backslash), and in a list of layers an
+// unescaped colon parts two of them (data-only layers follow the others after
+// "::").
+QByteArrayList layerNames(const QByteArray &value, bool list)
 {
-    for (const QByteArray &option : options) {
-        if (option.startsWith(name + '='))
-            return option.mid(name.size() + 1);
+    QByteArrayList names;
+    QByteArray name;
+    for (int index = 0; index < value.size(); ++index) {
+        if (value.at(index) == '\\') {
+            if (++index < value.size())
+                name.append(value.at(index));
+        } else if (list && value.at(index) == ':') {
+            if (!name.isEmpty())
+                names.append(name);
+            name.clear();
+        } else {
+            name.append(value.at(index));
+        }
     }
-    return QByteArray();
+    if (!name.isEmpty())
+        names.append(name);
+    return names;
 }
 
 } // namespace
@@ -44,17 +60,25 @@ QVector<OverlayMount> overlayMounts(const QByteArray &mountTable)
         const int separator = fields.indexOf("-", 6);
         if (separator < 0 || separator + 3 >= fields.size() || fields.at(separator + 1) != "overlay")
             continue;
-        const QByteArrayList options = fields.at(separator + 3).split(',');
         OverlayMount overlay;
         overlay.id = fields.at(0).toULongLong();
         overlay.root = unescaped(fields.at(3));
         overlay.mountPoint = unescaped(fields.at(4));
-        // Data-only layers follow the others after "::".
-        for (const QByteArray &lower : optionValue(options, "lowerdir").split(':')) {
-            if (!lower.isEmpty())
-                overlay.lowers.append(unescaped(lower));
+        for (const QByteArray &option : fields.at(separator + 3).split(',')) {
+            const int equals = option.indexOf('=');
+            if (equals < 0)
+                continue;
+            const QByteArray name = option.left(equals);
+            const QByteArray value = unescaped(option.mid(equals + 1));
+            if (name == "lowerdir")
+                overlay.lowers += layerNames(value, true);
+            // Layers given one by one through the kernel's newer mount calls
+            // are taken as they stand, escapes and colons included.
+            else if (name == "lowerdir+" || name == "datadir+")
+                overlay.lowers.append(value);
+            else if (name == "upperdir")
+                overlay.upper = layerNames(value, false).value(0);
         }
-        overlay.upper = unescaped(optionValue(options, "upperdir"));
         overlays.append(overlay);
     }
     return overlays;

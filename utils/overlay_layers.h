@@ -15,9 +15,9 @@ struct OverlayMount
     // for a bind mount of one of its subdirectories.
     QByteArray root;
     QByteArray mountPoint;
-    // The layers as they were named when it was mounted (relative to the
-    // mounter's current directory, when relative), the first on top; no
-    // upper layer for a read-only overlay.
+    // The layers as the kernel took their names when it was mounted, its
+    // escapes read (relative to the mounter's current directory, when
+    // relative), the first on top; no upper layer for a read-only overlay.
     QByteArrayList lowers;
     QByteArray upper;
 };

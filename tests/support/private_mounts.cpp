@@ -72,9 +72,9 @@ bool PrivateMounts::bindFixture(const QString &fixture, const QString &target)
     return bind(fixturePath(fixture), target);
 }
 
-bool PrivateMounts::mountTmpfs(const QString &target)
+bool PrivateMounts::mountTmpfs(const QString &target, const QByteArray &options)
 {
-    return mount(QStringLiteral("tmpfs"), target, "tmpfs", 0, QByteArray());
+    return mount(QStringLiteral("tmpfs"), target, "tmpfs", 0, options);
 }
 
 bool PrivateMounts::mountKernelFileSystem(const QString &type, const QString &target)

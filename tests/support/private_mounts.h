@@ -30,8 +30,9 @@ public:
     bool bindReadOnly(const QString &source, const QString &target);
     // The fixture file (relative to tests/fixtures) shows at `target`.
     bool bindFixture(const QString &fixture, const QString &target);
-    // An empty file system in memory shows at `target`, which must exist.
-    bool mountTmpfs(const QString &target);
+    // An empty file system in memory shows at `target`, which must exist,
+    // with tmpfs's `options` ("size=...,nr_inodes=...") when given.
+    bool mountTmpfs(const QString &target, const QByteArray &options = QByteArray());
     // A fresh instance of the kernel's file system `type` ("proc", "sysfs",
     // "tracefs", ...) shows at `target`, which must exist.
     bool mountKernelFileSystem(const QString &type, const QString &target);
