@@ -1,6 +1,7 @@
 #include "byte_tree.h"
 
 #include <QFile>
+#include <QVector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,10 +34,11 @@ void writeAt(int at, const QByteArray &name, const QByteArray &contents)
     ::close(fd);
 }
 
-// Calls `visit` with each name of the directory but "." and "..".
-void eachName(int directory, const std::function<void(const QByteArray &)> &visit)
+// The names of the directory but "." and "..", read through a descriptor of
+// their own that is closed before they are returned.
+QByteArrayList namesIn(int directory)
 {
-    DIR *stream = ::fdopendir(::dup(directory));
+    DIR *stream = ::fdopendir(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!stream)
         qFatal("cannot list a directory");
     QByteArrayList names;
@@ -46,8 +48,7 @@ void eachName(int directory, const std::function<void(const QByteArray &)> &visi
             names << name;
     }
     ::closedir(stream);
-    for (const QByteArray &name : qAsConst(names))
-        visit(name);
+    return names;
 }
 
 QByteArray contentsAt(int at, const QByteArray &name)
@@ -63,38 +64,70 @@ QByteArray contentsAt(int at, const QByteArray &name)
     return contents;
 }
 
-void listBelow(int directory, const QByteArray &prefix, QByteArrayList &entries)
+// What a walk of a tree is told. `enter` sees each entry below the root, as
+// its path relative to the root, and says whether the walk goes into it (a
+// directory, never a link); `leave` sees each directory entered once the
+// walk has come back out of it, `parent` being the directory that holds it.
+struct TreeVisit
 {
-    eachName(directory, [&](const QByteArray &name) {
-        struct stat status;
-        if (::fstatat(directory, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            qFatal("cannot examine %s", name.constData());
-        if (S_ISDIR(status.st_mode)) {
-            entries << prefix + name + '/';
-            const int below = openBelow(directory, name.constData());
-            listBelow(below, prefix + name + '/', entries);
-            ::close(below);
-        } else if (S_ISLNK(status.st_mode)) {
-            entries << prefix + name + " ->";
-        } else {
-            entries << prefix + name + " = " + contentsAt(directory, name);
+    std::function<bool(int parent, const QByteArray &name, const QByteArray &path)> enter;
+    std::function<void(int parent, const QByteArray &name)> leave;
+};
+
+// Walks everything below `root` depth first, holding one descriptor however
+// deep the tree: a level's names are read before it is entered, and the walk
+// comes back up through "..". The tree must hold still meanwhile.
+void walkBelow(int root, const TreeVisit &visit)
+{
+    struct Level
+    {
+        int pathSize; // of the path to the level, "" or ending in "/"
+        QByteArrayList names;
+        int next = 0;
+    };
+    QByteArray path;
+    QVector<Level> levels{{0, namesIn(root), 0}};
+    int at = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        qFatal("cannot open a directory again");
+    for (;;) {
+        Level &level = levels.last();
+        if (level.next == level.names.size()) {
+            levels.removeLast();
+            if (levels.isEmpty())
+                break;
+            const int parent = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            if (parent < 0)
+                qFatal("cannot go back up a tree");
+            at = parent;
+            const Level &above = levels.last();
+            path.truncate(above.pathSize);
+            visit.leave(at, above.names.at(above.next - 1));
+            continue;
         }
-    });
+        const QByteArray name = level.names.at(level.next++);
+        path.truncate(level.pathSize);
+        path += name;
+        if (!visit.enter(at, name, path))
+            continue;
+        const int below = openBelow(at, name.constData());
+        ::close(at);
+        if (below < 0)
+            qFatal("cannot enter %s", path.constData());
+        at = below;
+        path += '/';
+        levels.append({path.size(), namesIn(at), 0});
+    }
+    ::close(at);
 }
 
-void removeAll(int directory)
+bool isDirectoryAt(int at, const QByteArray &name)
 {
-    eachName(directory, [&](const QByteArray &name) {
-        if (::unlinkat(directory, name.constData(), 0) == 0)
-            return;
-        const int below = openBelow(directory, name.constData());
-        if (below < 0)
-            qFatal("cannot remove %s", name.constData());
-        removeAll(below);
-        ::close(below);
-        if (::unlinkat(directory, name.constData(), AT_REMOVEDIR) != 0)
-            qFatal("cannot remove the directory %s", name.constData());
-    });
+    struct stat status;
+    if (::fstatat(at, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        qFatal("cannot examine %s", name.constData());
+    return S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -125,7 +158,19 @@ QByteArrayList bytesBelow(const QString &root)
 {
     QByteArrayList entries;
     const int fd = openRoot(root);
-    listBelow(fd, QByteArray(), entries);
+    walkBelow(fd, {[&entries](int parent, const QByteArray &name, const QByteArray &path) {
+                       struct stat status;
+                       if (::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                           qFatal("cannot examine %s", path.constData());
+                       if (S_ISDIR(status.st_mode))
+                           entries << path + '/';
+                       else if (S_ISLNK(status.st_mode))
+                           entries << path + " ->";
+                       else
+                           entries << path + " = " + contentsAt(parent, name);
+                       return S_ISDIR(status.st_mode);
+                   },
+                   [](int, const QByteArray &) {}});
     ::close(fd);
     std::sort(entries.begin(), entries.end());
     return entries;
@@ -168,22 +213,17 @@ ChainCount countDeepChain(const QString &root)
 
 void removeBelow(const QString &root)
 {
-    // Deeper than a recursion may go: the chain is taken apart from its
-    // bottom, going up through "..".
-    int at = openRoot(root);
-    int depth = 0;
-    for (int below; (below = openBelow(at, "d")) >= 0; ++depth) {
-        ::close(at);
-        at = below;
-    }
-    for (; depth > 0; --depth) {
-        removeAll(at);
-        const int parent = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(at);
-        if (parent < 0 || ::unlinkat(parent, "d", AT_REMOVEDIR) != 0)
-            qFatal("cannot remove level %d of the chain", depth);
-        at = parent;
-    }
-    removeAll(at);
-    ::close(at);
+    const int fd = openRoot(root);
+    walkBelow(fd, {[](int parent, const QByteArray &name, const QByteArray &path) {
+                       if (isDirectoryAt(parent, name))
+                           return true;
+                       if (::unlinkat(parent, name.constData(), 0) != 0)
+                           qFatal("cannot remove %s", path.constData());
+                       return false;
+                   },
+                   [](int parent, const QByteArray &name) {
+                       if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0)
+                           qFatal("cannot remove the directory %s", name.constData());
+                   }});
+    ::close(fd);
 }

@@ -7,7 +7,9 @@
 // Trees whose names are bytes rather than texts (a USB stick written on a
 // Latin-1 or GBK system) or whose paths are longer than the kernel takes in
 // one call: made and read through directory descriptors, never by a path
-// built from text. Each stops the test program when it cannot do its work.
+// built from text, each holding one or two at a time however deep the tree,
+// so that a login's 1,024 are plenty. Each stops the test program when it
+// cannot do its work.
 
 // Makes `relative` below `root`: a name ending in "/" is a directory, any
 // other a file holding its own bytes; the directories above it are made.
