@@ -1586,6 +1586,10 @@ void TestFileUtils::walks_logDirectoriesThatCannotBeRead()
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                    | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    // Without root, QTemporaryDir could not empty it.
+    const auto unlock = qScopeGuard([&locked] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
 
     const ChildWalk walk = walkInChild([&src, &locked] {
         if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))

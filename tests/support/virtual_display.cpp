@@ -5,11 +5,13 @@
 VirtualDisplay::VirtualDisplay()
 {
     // -displayfd: the server takes the first free display and writes its
-    // number, then a newline, once it accepts clients.
+    // number, then a newline, once it accepts clients. It listens on the
+    // abstract socket alone, so that it makes no /tmp/.X11-unix on a machine
+    // that runs no X server.
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("tcp"), QStringLiteral("-nolisten"), QStringLiteral("unix")});
     if (!m_server.waitForStarted(30000)) {
         m_failure = QStringLiteral("Xvfb cannot be started: ") + m_server.errorString();
         return;
