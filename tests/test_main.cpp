@@ -163,7 +163,13 @@ void TestMain::program_showsTitleOrExitsWithMinusOne()
                   "module QtGraphicalEffects\nplugin halvex_absent_plugin\n");
 
     QProcessEnvironment environment = programEnvironment(home.path());
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HALVEX_WINDOW_TITLE_PROBE));
+    // The loader parts LD_PRELOAD at blanks and colons, which the build's
+    // path may hold: the probe is preloaded through a link in a folder
+    // without either.
+    QTemporaryDir preloaded;
+    const QString probe = preloaded.filePath(QStringLiteral("window_title_probe.so"));
+    QVERIFY(QFile::link(QStringLiteral(HALVEX_WINDOW_TITLE_PROBE), probe));
+    environment.insert(QStringLiteral("LD_PRELOAD"), probe);
     // Under AddressSanitizer its runtime must otherwise come first of all
     // libraries, before the preloaded probe. The program shows its window on
     // the offscreen platform, whose leaks only full unwinding can attribute

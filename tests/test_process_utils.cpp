@@ -2,6 +2,7 @@
 #include "log_capture.h"
 #include "named_process.h"
 #include "process_utils.h"
+#include "shell_word.h"
 
 #include <QDir>
 #include <QProcess>
@@ -156,7 +157,7 @@ void TestProcessUtils::runners_childCannotPromptForPassword()
     QProcess withTerminal;
     withTerminal.start(QStringLiteral("script"),
                        {QStringLiteral("-qec"),
-                        probe + QLatin1Char(' ') + runner + QStringLiteral(" 'sudo dmidecode'"),
+                        shellWord(probe) + QLatin1Char(' ') + runner + QStringLiteral(" 'sudo dmidecode'"),
                         QStringLiteral("/dev/null")});
     QVERIFY(withTerminal.waitForStarted());
     const bool finished = withTerminal.waitForFinished(10000);
