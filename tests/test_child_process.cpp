@@ -1,10 +1,13 @@
 #include "child_process.h"
 #include "descendant_kill.h"
+#include "process_directory.h"
+#include "descriptor.h"
 #include "descriptor_listing.h"
 #include "fake_tools.h"
 #include "leftover_processes.h"
 #include "log_capture.h"
 #include "reviving_tree.h"
+#include "shell_word.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -18,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +92,8 @@ private slots:
     void runChildProcess_keepsTheLastBytesOfEveryShortChild_data();
     void runChildProcess_keepsTheLastBytesOfEveryShortChild();
     void killWithDescendants_leavesNothingOfARevivingTree();
+    void mayRunAgain_readsAVforkParentByItsPendingStop_data();
+    void mayRunAgain_readsAVforkParentByItsPendingStop();
 };
 
 // As network libraries do; children must not inherit it.
@@ -261,6 +267,11 @@ void TestChildProcess::runChildProcess_endsEveryHelperOfAChildItKills_data()
         << "(timeout 300 sleep %1 &)" << hang << 10000 << false << 1 << 0;
     QTest::newRow("helper two sessions down, at the limit")
         << "setsid sh -c 'setsid sleep %1 & wait' &" << hang << 10000 << false << 1 << 0;
+    // /proc shows the helper's parent as a zombie: its first thread has
+    // ended, while the one that started the helper runs on.
+    QTest::newRow("helper of a process whose first thread has ended, at the limit")
+        << shellWord(QStringLiteral(HALVEX_ZOMBIE_LED_PROBE)) + QStringLiteral(" %1 &") << hang
+        << 10000 << false << 1 << 0;
     QTest::newRow("helper in a session of its own, at the output bound")
         << "setsid sleep %1 &" << flood << 60000 << false << 1 << 0;
     // A command may start daemons on purpose; once it has ended of itself,
@@ -467,6 +478,65 @@ void TestChildProcess::killWithDescendants_leavesNothingOfARevivingTree()
                                 .arg(reviving.survivors())
                                 .arg(tree)));
     }
+}
+
+void TestChildProcess::mayRunAgain_readsAVforkParentByItsPendingStop_data()
+{
+    QTest::addColumn<bool>("continued");
+    QTest::addColumn<bool>("mayRun");
+    QTest::newRow("stopped by the sweep") << false << false;
+    QTest::newRow("continued after the stop") << true << true;
+}
+
+// A parent waits uninterruptibly while its vfork child runs, and a stop sent
+// to it stays pending. Held by the sweep, it meets that stop before it runs
+// again; continued meanwhile, it runs, and may fork, as soon as the child is
+// gone, so the sweep must stop it again.
+void TestChildProcess::mayRunAgain_readsAVforkParentByItsPendingStop()
+{
+    QFETCH(bool, continued);
+    QFETCH(bool, mayRun);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        ::setpgid(0, 0); // so that its vfork child goes with it
+        if (::vfork() == 0)
+            for (;;)
+                ::pause();
+        ::_exit(0);
+    }
+    QVERIFY(parent > 0);
+    const auto reaped = qScopeGuard([parent] {
+        ::kill(-parent, SIGKILL);
+        ::kill(parent, SIGKILL);
+        ::waitpid(parent, nullptr, 0);
+    });
+    const QString proc = QStringLiteral("/proc/%1/").arg(parent);
+    const auto field = [&proc](const char *file, const QByteArray &name) {
+        QFile text(proc + QLatin1String(file));
+        if (!text.open(QIODevice::ReadOnly))
+            return QByteArray();
+        for (const QByteArray &line : text.readAll().split('\n'))
+            if (line.startsWith(name + ":\t"))
+                return line.mid(name.size() + 2);
+        return QByteArray();
+    };
+    const auto stopPending = [&field] {
+        return (field("status", "ShdPnd").toULongLong(nullptr, 16) >> (SIGSTOP - 1) & 1) != 0;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(field("status", "State").startsWith('D'),
+                              "the parent does not wait for its vfork child", 10000);
+    ::kill(parent, SIGSTOP);
+    QTRY_VERIFY_WITH_TIMEOUT(stopPending(), 10000);
+    if (continued) {
+        ::kill(parent, SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(!stopPending(), 10000);
+    }
+    QVERIFY(field("status", "State").startsWith('D'));
+
+    const Descriptor process(::open(QFile::encodeName(proc).constData(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QVERIFY(process.get() >= 0);
+    QCOMPARE(mayRunAgain(process.get()), mayRun);
 }
 
 QTEST_GUILESS_MAIN(TestChildProcess)

@@ -415,6 +415,12 @@ ChildRun runChildProcess(const QString &program, const QStringList &arguments, i
         qWarning() << "[" << "runChildProcess" << "]" << program << "printed more than"
                    << childOutputBytes << "bytes, the rest is left out";
     group.release();
+    // A handler of a termination signal may have read the child's id before
+    // its release; reaped, that id could pass to another process, which the
+    // sweep would then signal. The program ends with the handler.
+    if (endingSignal.load() != 0)
+        for (;;)
+            ::pause();
     run.status = reap(pid);
     run.finished = !timedOut && !cut;
     if (streams == ChildStreams::Discarded) {
