@@ -1,12 +1,15 @@
 #include "fake_tools.h"
 #include "leftover_processes.h"
 #include "private_mounts.h"
+#include "shell_word.h"
 #include "test_files.h"
 #include "virtual_display.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include "shell_word.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -217,6 +220,11 @@ void TestMain::program_endsItsChildrenWhenSignalled_data()
     QTest::newRow("SIGTERM, helper two sessions down")
         << 0 << QList<int>{SIGTERM} << false << int(SIGTERM)
         << QByteArray("setsid sh -c 'setsid /bin/sleep %1 & wait'");
+    // /proc shows the helper's parent as a zombie: its first thread has
+    // ended, while the one that started the helper runs on.
+    QTest::newRow("SIGTERM, helper of a process whose first thread has ended")
+        << 0 << QList<int>{SIGTERM} << false << int(SIGTERM)
+        << (shellWord(QStringLiteral(HALVEX_ZOMBIE_LED_PROBE)).toLocal8Bit() + " %1");
     // A service manager and then a person, or a script that repeats its kill:
     // the signals after the first reach the program's other thread (Qt's QML
     // loader) while the first is being handled.
