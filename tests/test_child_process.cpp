@@ -10,6 +10,7 @@
 #include "shell_word.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +93,7 @@ private slots:
     void runChildProcess_keepsTheLastBytesOfEveryShortChild_data();
     void runChildProcess_keepsTheLastBytesOfEveryShortChild();
     void killWithDescendants_leavesNothingOfARevivingTree();
+    void killWithDescendants_signalsNoProcessThatTookAHeldId();
     void mayRunAgain_readsAVforkParentByItsPendingStop_data();
     void mayRunAgain_readsAVforkParentByItsPendingStop();
 };
@@ -478,6 +480,28 @@ void TestChildProcess::killWithDescendants_leavesNothingOfARevivingTree()
                                 .arg(reviving.survivors())
                                 .arg(tree)));
     }
+}
+
+// A held process ends in the middle of the sweep, and its id passes to a
+// process outside the tree, forced in a pid namespace of the probe's own: the
+// sweep must neither stop nor kill that newcomer.
+void TestChildProcess::killWithDescendants_signalsNoProcessThatTookAHeldId()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--pid"),
+                 QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                 QStringLiteral(HALVEX_PID_REUSE_PROBE)});
+    QVERIFY(probe.waitForStarted());
+    const bool finished = probe.waitForFinished(60000);
+    if (!finished)
+        probe.kill();
+    QVERIFY2(finished, "the probe hung");
+    const QByteArray said = probe.readAllStandardOutput().trimmed();
+    if (said.isEmpty() && probe.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("needs user and pid namespaces of the test's own: %1")
+                             .arg(QString::fromLocal8Bit(probe.readAllStandardError().trimmed()))));
+    QCOMPARE(said, QByteArray("untouched"));
 }
 
 void TestChildProcess::mayRunAgain_readsAVforkParentByItsPendingStop_data()
