@@ -13,12 +13,12 @@
 // orphan, the orphan is killed and reaped here, and the newcomer forked with
 // its id. Nothing depends on how fast anything runs.
 #include "descendant_kill.h"
+#include "probe_process_state.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -30,29 +30,6 @@ namespace {
 {
     for (;;)
         ::pause();
-}
-
-char stateOf(pid_t pid, long *parent = nullptr)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[512];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return 0;
-    text[got] = '\0';
-    ssize_t at = got - 1;
-    while (at > 0 && text[at] != ')')
-        --at;
-    if (at <= 0 || at + 2 >= got)
-        return 0;
-    if (parent)
-        std::sscanf(text + at + 3, "%ld", parent);
-    return text[at + 2];
 }
 
 // Starts the tree and sweeps it, under this process's trace; the orphan's id
@@ -123,7 +100,7 @@ int main()
     // The orphan's parent has ended once the namespace's first process is its
     // parent; until then, it is not the orphan's to reap.
     long parent = 0;
-    while (stateOf(orphan, &parent) != 0 && parent != ::getpid())
+    while (processState(orphan, &parent) != 0 && parent != ::getpid())
         ::usleep(1000);
     int status = 0;
     if (::waitpid(sweeper, &status, 0) != sweeper || !WIFSTOPPED(status))
@@ -152,7 +129,7 @@ int main()
         std::puts("no reuse");
         return 0;
     }
-    const char state = stateOf(newcomer);
+    const char state = processState(newcomer);
     std::puts(state == 0 || state == 'Z' || state == 'T' ? "signalled" : "untouched");
     return 0;
 }

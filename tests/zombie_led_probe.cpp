@@ -3,10 +3,10 @@
 // parent ties it to the tree that started it; once /proc shows it as a
 // zombie, its second thread starts `sleep <first argument>`, which only this
 // process ties to the tree, and waits for it.
-#include <cerrno>
-#include <cstdio>
+#include "probe_process_state.h"
 
-#include <fcntl.h>
+#include <cerrno>
+
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,25 +15,9 @@ namespace {
 
 char *sleepSeconds = nullptr;
 
-bool showsAsZombie()
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(::getpid()));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char text[512];
-    const ssize_t got = ::read(fd, text, sizeof text);
-    ::close(fd);
-    ssize_t at = got - 1;
-    while (at > 0 && text[at] != ')')
-        --at;
-    return at > 0 && at + 2 < got && text[at + 2] == 'Z';
-}
-
 void *outliveTheFirstThread(void *)
 {
-    while (!showsAsZombie())
+    while (processState(::getpid()) != 'Z')
         ::usleep(1000);
     const pid_t helper = ::fork();
     if (helper == 0) {
