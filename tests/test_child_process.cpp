@@ -462,12 +462,12 @@ void TestChildProcess::runChildProcess_keepsTheLastBytesOfEveryShortChild()
              qPrintable(QStringLiteral("%1 of %2 runs lost bytes").arg(incomplete).arg(runs)));
 }
 
-// A process of the tree continues what the sweep stopped, and the forker it
-// continued forks helpers into sessions of their own: a sweep that does not
-// stop again what was continued, and look once more for its children, ends
-// while the forker forks, and the helpers forked then outlive it. Whether one
-// is forked in that moment is up to the scheduler, so one tree proves little:
-// each of several must end whole.
+// The forker of the tree is continued after the sweep's stop, by its own
+// timers (through the kernel, whoever runs) and by a process of the tree, and
+// then forks helpers into sessions of their own: a sweep that does not stop
+// again what was continued, and look once more for its children, ends while
+// the forker forks, and the helpers forked then outlive it. Each of several
+// trees must end whole.
 void TestChildProcess::killWithDescendants_leavesNothingOfARevivingTree()
 {
     for (int tree = 0; tree < 6; ++tree) {
