@@ -135,19 +135,9 @@ struct StopState
     // gone.
     bool mayRunAgain() const
     {
-        switch (state) {
-        case 0:
-        case 'T':
-        case 't':
-        case 'Z':
-        case 'X':
-        case 'x':
+        if (state == 0 || state == 'T' || state == 't' || isDeadState(state))
             return false;
-        case 'D':
-            return !stopPending;
-        default:
-            return true;
-        }
+        return state != 'D' || !stopPending;
     }
 };
 
